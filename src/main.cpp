@@ -1,0 +1,3 @@
+#include "session/startup.h"
+
+int main(int argc, char** argv) { return poread::session::RunProgram(argc, argv); }
