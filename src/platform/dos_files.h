@@ -27,15 +27,18 @@ inline constexpr std::uint8_t kAttrArchive = 0x20;
 
 /// One entry of a directory listing.
 struct DirEntry {
-  std::string name;             ///< the name as stored on disk
-  std::uint8_t attributes = 0;  ///< kAttr* bits (directories carry kAttrDirectory)
-  std::uint64_t size = 0;       ///< bytes; 0 for directories
+  std::string name;               ///< the name as stored on disk
+  std::uint8_t attributes = 0;    ///< kAttr* bits (directories carry kAttrDirectory)
+  std::uint64_t size = 0;         ///< bytes; 0 for directories
   std::uint32_t packed_time = 0;  ///< DOS packed date (high word) and time (low word)
 };
 
 /// DOS wildcard match of one file name (no directory part) against one pattern, without
-/// regard to case. "*" matches the rest of a name part, "?" one character or none at the
-/// end of a name part, "*.*" also matches names without a dot.
+/// regard to case. Pattern and name are split into base name and extension at their last
+/// "."; the parts are matched separately. "*" matches the rest of a name part (anything
+/// after it in the same part is ignored), "?" one character or none at the end of a name
+/// part, so "*.*" also matches names without a dot, while a pattern without a dot
+/// ("BLT-*") matches only names without an extension, as DOS does.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 /// The entry of `dir` whose name equals `name` without regard to case (an exact-case
@@ -49,12 +52,17 @@ std::optional<std::filesystem::path> FindNoCase(const std::filesystem::path& dir
 std::optional<std::filesystem::path> ResolveNoCase(const std::filesystem::path& file);
 
 /// Find-first/find-next as one call: the entries of `dir` matching `pattern`, files only
-/// or files and directories ("." and ".." are never listed), sorted by name.
+/// or files and directories ("." and ".." are never listed), sorted by name without regard
+/// to case. Symbolic links count as what they point to; other special files are left out.
+/// Read-only means the owner may not write; hidden means the name starts with ".". Time
+/// stamps before 1980 read as 1980-01-01 00:00:00, after 2107 as 2107-12-31 23:59:58.
+/// Empty when the directory cannot be read.
 std::vector<DirEntry> FindFiles(const std::filesystem::path& dir, std::string_view pattern,
                                 bool with_directories = false);
 
 /// A path split the DOS way: directory with its trailing "/" (may be empty), base name,
-/// extension with its leading "." (may be empty).
+/// extension with its leading "." (may be empty). The extension starts at the last "."
+/// of the file-name part; "." and ".." have none.
 struct PathParts {
   std::string dir;
   std::string name;
@@ -66,11 +74,14 @@ PathParts SplitPath(std::string_view path);
 /// "." and ".." resolved textually, no symlinks followed. A trailing "/" is kept.
 std::string FullExpand(std::string_view path, std::string_view base = {});
 
-/// `name` with `ext` (without dot) appended when its file-name part has no extension.
+/// `name` with `ext` (without dot) appended when its file-name part has no extension
+/// ("NAME." has an empty one and stays as it is; a name ending in "/" stays too).
 std::string DefaultExtension(std::string_view name, std::string_view ext);
-/// `name` with its extension replaced by `ext` (without dot).
+/// `name` with its extension replaced by `ext` (without dot); an empty `ext` removes the
+/// extension and its dot.
 std::string ForceExtension(std::string_view name, std::string_view ext);
-/// True when the file-name part (after the last "/") contains a ".".
+/// True when the file-name part (after the last "/") contains a "." ("." and ".." do
+/// not count), as SplitPath decides it.
 bool HasExtension(std::string_view name);
 /// `dir` with exactly one trailing "/" (an empty `dir` stays empty).
 std::string WithTrailingSlash(std::string_view dir);
@@ -78,7 +89,8 @@ std::string WithTrailingSlash(std::string_view dir);
 bool FileExists(const std::filesystem::path& path);
 /// True when a directory exists at `path`.
 bool DirectoryExists(const std::filesystem::path& path);
-/// The current working directory with a trailing "/".
+/// The current working directory with a trailing "/"; empty when it cannot be
+/// determined (removed while we are in it).
 std::string CurrentDirectory();
 
 }  // namespace poread::platform
