@@ -61,7 +61,7 @@ class HeadlessBackend final : public Backend {
   bool Suspended() const { return suspended_; }
 
   /// Moves the simulated clock on.
-  void AdvanceClock(std::uint32_t ticks) { ticks_ += ticks; }
+  void AdvanceClock(std::uint32_t ticks) { extra_ticks_ += ticks; }
   void SetDeviceRows(int rows) { device_rows_ = rows; }
   void SetMousePresent(bool present) { mouse_present_ = present; }
 
@@ -69,7 +69,7 @@ class HeadlessBackend final : public Backend {
   void Present(const Screen& screen) override;
   void Bell() override { ++bells_; }
   InputEvent Poll(int timeout_ms) override;
-  std::uint32_t Ticks() override { return ticks_; }
+  std::uint32_t Ticks() override;
   bool MousePresent() const override { return mouse_present_; }
   void Suspend() override { suspended_ = true; }
   void Resume() override { suspended_ = false; }
@@ -94,7 +94,8 @@ class HeadlessBackend final : public Backend {
   int presents_ = 0;
   int bells_ = 0;
   bool suspended_ = false;
-  std::uint32_t ticks_ = 0;
+  std::uint64_t elapsed_ms_ = 0;   // simulated time spent in idle polls
+  std::uint32_t extra_ticks_ = 0;  // added by AdvanceClock
 };
 
 /// A kit over a headless backend, for tests: both in one object.

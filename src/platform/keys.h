@@ -7,8 +7,9 @@
 // e-acute typed as UTF-8 arrives as 0x82. Mouse events are values above 0xFFFF; the
 // position and buttons that go with them are in the kit's mouse state (kit.h).
 //
-// Terminals cannot tell some keys apart: Ctrl-H, Ctrl-I, Ctrl-M and Ctrl-[ arrive as
-// Backspace, Tab, Enter and Esc, and those are what the kit delivers. The keypad's grey
+// Terminals cannot tell some keys apart: Ctrl-I, Ctrl-M and Ctrl-[ arrive as Tab, Enter
+// and Esc, and those are what the kit delivers. Ctrl-H is Ctrl-H unless the terminal's
+// Backspace key sends it (then it is Backspace); the usual DEL byte is Backspace. The keypad's grey
 // "+" and "-" are delivered as kKeyGreyPlus / kKeyGreyMinus when the terminal reports
 // them as keypad keys; many terminals send a plain "+" or "-" instead, so code that
 // reacts to the grey keys should also accept KeyChar(key) == '+' / '-' where no text is
@@ -105,7 +106,7 @@ Key CtrlFunctionKey(int n);
 Key AltFunctionKey(int n);
 
 /// Ctrl-letter ('A'-'Z', either case): scan code of the letter and the control code
-/// (Ctrl-A = 0x1E01). Ctrl-H, -I, -M arrive from a terminal as Backspace, Tab, Enter.
+/// (Ctrl-A = 0x1E01). Ctrl-I and Ctrl-M arrive from a terminal as Tab and Enter.
 Key CtrlKey(char letter);
 /// Alt-letter or Alt-digit ('A'-'Z' either case, '0'-'9'): scan code alone (Alt-X = 0x2D00).
 /// kKeyNone for any other character.

@@ -20,8 +20,9 @@ namespace poread::platform {
 
 class Kit;
 
-/// Shows a timed notice for up to `seconds` seconds (default 10). Returns the key that
-/// closed it, or kKeyNone when the time ran out.
+/// Shows a timed notice for up to `seconds` seconds (default 10; 0 or less waits for a
+/// key without a time limit). Returns the key that closed it, or kKeyNone when the time
+/// ran out.
 Key TimedNotice(Kit& kit, std::string_view message, int seconds = 10);
 
 /// Shows the low-memory notice naming `where` with `available_bytes` and waits for a key.
