@@ -222,9 +222,20 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(bool use_mouse, std::stri
 
   std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
   State& s = *backend->state_;
+  // Our handlers go in before curses starts, so curses leaves these signals to us (its
+  // own handlers would end the program with exit code 1 instead of the signal).
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], &action, &g_previous[i]);
+  }
   set_escdelay(25);
   s.term = newterm(nullptr, stdout, stdin);
   if (s.term == nullptr) {
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+      sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+    }
     if (error) *error = "the terminal type is unknown to curses (check TERM)";
     return nullptr;
   }
@@ -233,12 +244,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(bool use_mouse, std::stri
   if (!exit_hook) {
     std::atexit(OnExit);
     exit_hook = true;
-  }
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    sigaction(kFatalSignals[i], &action, &g_previous[i]);
   }
 
   raw();
