@@ -20,7 +20,9 @@ std::uint8_t ButtonBit(Key button) {
 
 HeadlessBackend::HeadlessBackend(int device_rows) : device_rows_(device_rows) {}
 
-void HeadlessBackend::PushKey(Key key) { script_.push_back(Item{Item::Kind::kKey, key, {}, 0}); }
+void HeadlessBackend::PushKey(Key key) {
+  script_.push_back(Item{Item::Kind::kKey, key, {}, 0});
+}
 
 void HeadlessBackend::PushKeys(std::initializer_list<Key> keys) {
   for (Key key : keys) PushKey(key);
@@ -68,6 +70,7 @@ std::uint32_t HeadlessBackend::Ticks() {
 InputEvent HeadlessBackend::Poll(int timeout_ms) {
   if (observer_) observer_(*this);
   if (script_.empty()) {
+    if (timeout_ms <= 0) return InputEvent{};  // a look for waiting keys finds none
     if (++exhausted_reads_ > kMaxExhaustedReads) {
       std::fputs("headless kit: the key script is used up and the screen does not close on Esc\n",
                  stderr);

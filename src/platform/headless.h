@@ -5,7 +5,8 @@
 // takes the next item; an idle step delivers nothing and moves the simulated clock on by
 // the poll's timeout (so the kit's idle procedure runs once per idle step and timed waits
 // run out after enough idle steps, without sleeping). When the script is used up every
-// Poll returns kKeyEsc, so a screen under test closes instead of waiting forever; after
+// waiting Poll returns kKeyEsc (a Poll that only looks, with timeout 0, finds nothing), so
+// a screen under test closes instead of waiting forever; after
 // 1000 such reads the backend aborts the test program with a message on stderr (a screen
 // that ignores Esc would otherwise spin).
 //

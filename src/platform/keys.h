@@ -29,13 +29,21 @@ using Key = std::uint32_t;
 inline constexpr Key kKeyNone = 0;
 
 /// The character byte of a key (0 for function, cursor and Alt keys).
-constexpr std::uint8_t KeyChar(Key key) { return static_cast<std::uint8_t>(key & 0xFF); }
+constexpr std::uint8_t KeyChar(Key key) {
+  return static_cast<std::uint8_t>(key & 0xFF);
+}
 /// The scan code of a key (0 for typed printable characters).
-constexpr std::uint8_t KeyScan(Key key) { return static_cast<std::uint8_t>((key >> 8) & 0xFF); }
+constexpr std::uint8_t KeyScan(Key key) {
+  return static_cast<std::uint8_t>((key >> 8) & 0xFF);
+}
 /// The key of a typed character byte (code page 437).
-constexpr Key CharKey(std::uint8_t ch) { return ch; }
+constexpr Key CharKey(std::uint8_t ch) {
+  return ch;
+}
 /// True for a typed character from 0x20 up (no scan code, not a mouse event).
-constexpr bool IsCharKey(Key key) { return key >= 0x20 && key <= 0xFF; }
+constexpr bool IsCharKey(Key key) {
+  return key >= 0x20 && key <= 0xFF;
+}
 
 // Editing and control keys.
 inline constexpr Key kKeyEsc = 0x011B;
@@ -93,10 +101,10 @@ inline constexpr Key kKeyCtrlF1 = 0x5E00, kKeyCtrlF2 = 0x5F00, kKeyCtrlF3 = 0x60
                      kKeyCtrlF4 = 0x6100, kKeyCtrlF5 = 0x6200, kKeyCtrlF6 = 0x6300,
                      kKeyCtrlF7 = 0x6400, kKeyCtrlF8 = 0x6500, kKeyCtrlF9 = 0x6600,
                      kKeyCtrlF10 = 0x6700, kKeyCtrlF11 = 0x8900, kKeyCtrlF12 = 0x8A00;
-inline constexpr Key kKeyAltF1 = 0x6800, kKeyAltF2 = 0x6900, kKeyAltF3 = 0x6A00,
-                     kKeyAltF4 = 0x6B00, kKeyAltF5 = 0x6C00, kKeyAltF6 = 0x6D00,
-                     kKeyAltF7 = 0x6E00, kKeyAltF8 = 0x6F00, kKeyAltF9 = 0x7000,
-                     kKeyAltF10 = 0x7100, kKeyAltF11 = 0x8B00, kKeyAltF12 = 0x8C00;
+inline constexpr Key kKeyAltF1 = 0x6800, kKeyAltF2 = 0x6900, kKeyAltF3 = 0x6A00, kKeyAltF4 = 0x6B00,
+                     kKeyAltF5 = 0x6C00, kKeyAltF6 = 0x6D00, kKeyAltF7 = 0x6E00, kKeyAltF8 = 0x6F00,
+                     kKeyAltF9 = 0x7000, kKeyAltF10 = 0x7100, kKeyAltF11 = 0x8B00,
+                     kKeyAltF12 = 0x8C00;
 
 /// F`n` (1-12) in its plain form.
 Key FunctionKey(int n);
@@ -115,22 +123,18 @@ Key AltKey(char letter_or_digit);
 char AltKeyLetter(Key key);
 
 // Named constants for the Ctrl- and Alt-letters the program binds.
-inline constexpr Key kKeyCtrlA = 0x1E01, kKeyCtrlB = 0x3002, kKeyCtrlC = 0x2E03,
-                     kKeyCtrlD = 0x2004, kKeyCtrlE = 0x1205, kKeyCtrlF = 0x2106,
-                     kKeyCtrlG = 0x2207, kKeyCtrlJ = 0x240A, kKeyCtrlK = 0x250B,
-                     kKeyCtrlL = 0x260C, kKeyCtrlN = 0x310E, kKeyCtrlO = 0x180F,
-                     kKeyCtrlP = 0x1910, kKeyCtrlQ = 0x1011, kKeyCtrlR = 0x1312,
-                     kKeyCtrlS = 0x1F13, kKeyCtrlT = 0x1414, kKeyCtrlU = 0x1615,
-                     kKeyCtrlV = 0x2F16, kKeyCtrlW = 0x1117, kKeyCtrlX = 0x2D18,
-                     kKeyCtrlY = 0x1519, kKeyCtrlZ = 0x2C1A;
-inline constexpr Key kKeyAltA = 0x1E00, kKeyAltB = 0x3000, kKeyAltC = 0x2E00,
-                     kKeyAltD = 0x2000, kKeyAltE = 0x1200, kKeyAltF = 0x2100,
-                     kKeyAltG = 0x2200, kKeyAltH = 0x2300, kKeyAltI = 0x1700,
-                     kKeyAltJ = 0x2400, kKeyAltK = 0x2500, kKeyAltL = 0x2600,
-                     kKeyAltM = 0x3200, kKeyAltN = 0x3100, kKeyAltO = 0x1800,
-                     kKeyAltP = 0x1900, kKeyAltQ = 0x1000, kKeyAltR = 0x1300,
-                     kKeyAltS = 0x1F00, kKeyAltT = 0x1400, kKeyAltU = 0x1600,
-                     kKeyAltV = 0x2F00, kKeyAltW = 0x1100, kKeyAltX = 0x2D00,
+inline constexpr Key kKeyCtrlA = 0x1E01, kKeyCtrlB = 0x3002, kKeyCtrlC = 0x2E03, kKeyCtrlD = 0x2004,
+                     kKeyCtrlE = 0x1205, kKeyCtrlF = 0x2106, kKeyCtrlG = 0x2207, kKeyCtrlJ = 0x240A,
+                     kKeyCtrlK = 0x250B, kKeyCtrlL = 0x260C, kKeyCtrlN = 0x310E, kKeyCtrlO = 0x180F,
+                     kKeyCtrlP = 0x1910, kKeyCtrlQ = 0x1011, kKeyCtrlR = 0x1312, kKeyCtrlS = 0x1F13,
+                     kKeyCtrlT = 0x1414, kKeyCtrlU = 0x1615, kKeyCtrlV = 0x2F16, kKeyCtrlW = 0x1117,
+                     kKeyCtrlX = 0x2D18, kKeyCtrlY = 0x1519, kKeyCtrlZ = 0x2C1A;
+inline constexpr Key kKeyAltA = 0x1E00, kKeyAltB = 0x3000, kKeyAltC = 0x2E00, kKeyAltD = 0x2000,
+                     kKeyAltE = 0x1200, kKeyAltF = 0x2100, kKeyAltG = 0x2200, kKeyAltH = 0x2300,
+                     kKeyAltI = 0x1700, kKeyAltJ = 0x2400, kKeyAltK = 0x2500, kKeyAltL = 0x2600,
+                     kKeyAltM = 0x3200, kKeyAltN = 0x3100, kKeyAltO = 0x1800, kKeyAltP = 0x1900,
+                     kKeyAltQ = 0x1000, kKeyAltR = 0x1300, kKeyAltS = 0x1F00, kKeyAltT = 0x1400,
+                     kKeyAltU = 0x1600, kKeyAltV = 0x2F00, kKeyAltW = 0x1100, kKeyAltX = 0x2D00,
                      kKeyAltY = 0x1500, kKeyAltZ = 0x2C00;
 
 // Mouse events (the position and buttons are in the kit's mouse state).
@@ -139,7 +143,9 @@ inline constexpr Key kKeyMouseRight = 0x10002;   ///< right button pressed
 inline constexpr Key kKeyMouseMiddle = 0x10003;  ///< middle button pressed
 inline constexpr Key kKeyWheelUp = 0x10004;
 inline constexpr Key kKeyWheelDown = 0x10005;
-constexpr bool IsMouseKey(Key key) { return key >= kKeyMouseLeft && key <= kKeyWheelDown; }
+constexpr bool IsMouseKey(Key key) {
+  return key >= kKeyMouseLeft && key <= kKeyWheelDown;
+}
 
 /// A readable name: "F1", "Shift-F10", "Alt-X", "Ctrl-PgDn", "Enter", "Esc", "Grey+",
 /// "MouseLeft"; a printable character is itself ("a"); anything else "Key-0x1234".

@@ -31,9 +31,10 @@ void Kit::Refresh() {
   Screen shown = screen_;
   const Cell under = screen_.At(mouse_.pos);
   const std::uint16_t word = static_cast<std::uint16_t>(under.attr << 8 | under.ch);
-  const std::uint16_t mixed = static_cast<std::uint16_t>((word & mouse_.screen_mask) ^ mouse_.cursor_mask);
-  shown.Put(mouse_.pos, Cell{static_cast<std::uint8_t>(mixed & 0xFF),
-                             static_cast<Attr>(mixed >> 8)});
+  const std::uint16_t mixed =
+      static_cast<std::uint16_t>((word & mouse_.screen_mask) ^ mouse_.cursor_mask);
+  shown.Put(mouse_.pos,
+            Cell{static_cast<std::uint8_t>(mixed & 0xFF), static_cast<Attr>(mixed >> 8)});
   backend_->Present(shown);
 }
 
@@ -72,9 +73,13 @@ Key Kit::Wait(bool timed, std::uint32_t ticks) {
   }
 }
 
-Key Kit::WaitKey() { return Wait(false, 0); }
+Key Kit::WaitKey() {
+  return Wait(false, 0);
+}
 
-Key Kit::WaitKeyFor(std::uint32_t ticks) { return Wait(true, ticks); }
+Key Kit::WaitKeyFor(std::uint32_t ticks) {
+  return Wait(true, ticks);
+}
 
 Key Kit::PollKey() {
   Refresh();
@@ -107,7 +112,9 @@ void Kit::SetSoftCursor(std::uint16_t screen_mask, std::uint16_t cursor_mask) {
   mouse_.cursor_mask = cursor_mask;
 }
 
-void Kit::Suspend() { backend_->Suspend(); }
+void Kit::Suspend() {
+  backend_->Suspend();
+}
 
 void Kit::Resume() {
   backend_->Resume();

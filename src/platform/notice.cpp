@@ -38,7 +38,9 @@ class CentredBox {
  public:
   CentredBox(Kit& kit, const std::vector<std::string>& lines, std::string_view title,
              const WindowColors& colors)
-      : kit_(kit), shape_(kit.screen().Shape()), cursor_(kit.screen().Cursor()),
+      : kit_(kit),
+        shape_(kit.screen().Shape()),
+        cursor_(kit.screen().Cursor()),
         window_(kit.windows(), Place(kit, lines, title), kWinFrame | kWinClear | kWinSaveBeneath,
                 colors, title) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -53,8 +55,7 @@ class CentredBox {
   }
 
  private:
-  static ScreenRect Place(Kit& kit, const std::vector<std::string>& lines,
-                          std::string_view title) {
+  static ScreenRect Place(Kit& kit, const std::vector<std::string>& lines, std::string_view title) {
     std::size_t text = title.size();
     for (const std::string& line : lines) text = std::max(text, line.size() + 2);
     const int width = std::min(static_cast<int>(text), kScreenCols - 2) + 2;

@@ -8,7 +8,9 @@ namespace poread::platform {
 
 namespace {
 
-bool ValidRows(int rows) { return rows == kRows25 || rows == kRows43 || rows == kRows50; }
+bool ValidRows(int rows) {
+  return rows == kRows25 || rows == kRows43 || rows == kRows50;
+}
 
 }  // namespace
 
@@ -64,7 +66,9 @@ void Screen::Fill(const ScreenRect& rect, std::uint8_t ch, Attr attr) {
   }
 }
 
-void Screen::Clear(Attr attr) { Fill(Bounds(), ' ', attr); }
+void Screen::Clear(Attr attr) {
+  Fill(Bounds(), ' ', attr);
+}
 
 void Screen::Scroll(const ScreenRect& rect, int lines, Attr fill) {
   const ScreenRect r = rect.Intersect(Bounds());
@@ -184,10 +188,16 @@ void Painter::Fill(WindowPos pos, int rows, int cols, std::uint8_t ch, Attr attr
                 attr);
 }
 
-void Painter::Clear(Attr attr) { screen_->Fill(clip_, ' ', attr); }
+void Painter::Clear(Attr attr) {
+  screen_->Fill(clip_, ' ', attr);
+}
 
-void Painter::Scroll(int lines, Attr fill) { screen_->Scroll(clip_, lines, fill); }
+void Painter::Scroll(int lines, Attr fill) {
+  screen_->Scroll(clip_, lines, fill);
+}
 
-void Painter::SetCursor(WindowPos pos) { screen_->SetCursor(ToScreen(pos)); }
+void Painter::SetCursor(WindowPos pos) {
+  screen_->SetCursor(ToScreen(pos));
+}
 
 }  // namespace poread::platform

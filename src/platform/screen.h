@@ -40,7 +40,9 @@ inline constexpr int kRows50 = 50;
 inline constexpr Attr kAttrNormal = 0x07;
 
 /// Builds an attribute from a foreground (0-15) and a background (0-7) colour.
-constexpr Attr MakeAttr(int fg, int bg) { return static_cast<Attr>((fg & 0x0F) | ((bg & 0x0F) << 4)); }
+constexpr Attr MakeAttr(int fg, int bg) {
+  return static_cast<Attr>((fg & 0x0F) | ((bg & 0x0F) << 4));
+}
 
 /// One screen cell: a code page 437 character and its attribute.
 struct Cell {

@@ -55,7 +55,9 @@ extern "C" void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-extern "C" void OnExit() { RestoreTerminal(); }
+extern "C" void OnExit() {
+  RestoreTerminal();
+}
 
 bool Utf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
@@ -73,27 +75,52 @@ int ExtendedKeyCode(const char* capability) {
 
 Key FromCursesKey(int code) {
   switch (code) {
-    case KEY_UP: return kKeyUp;
-    case KEY_DOWN: return kKeyDown;
-    case KEY_LEFT: return kKeyLeft;
-    case KEY_RIGHT: return kKeyRight;
-    case KEY_HOME: case KEY_A1: return kKeyHome;
-    case KEY_END: case KEY_C1: return kKeyEnd;
-    case KEY_PPAGE: case KEY_A3: return kKeyPgUp;
-    case KEY_NPAGE: case KEY_C3: return kKeyPgDn;
-    case KEY_IC: return kKeyIns;
-    case KEY_DC: return kKeyDel;
-    case KEY_BTAB: return kKeyShiftTab;
-    case KEY_BACKSPACE: return kKeyBackspace;
-    case KEY_ENTER: return kKeyEnter;
-    case KEY_SLEFT: return kKeyLeft;
-    case KEY_SRIGHT: return kKeyRight;
-    case KEY_SHOME: return kKeyHome;
-    case KEY_SEND: return kKeyEnd;
-    case KEY_SDC: return kKeyDel;
-    case kCodeGreyPlus: return kKeyGreyPlus;
-    case kCodeGreyMinus: return kKeyGreyMinus;
-    default: break;
+    case KEY_UP:
+      return kKeyUp;
+    case KEY_DOWN:
+      return kKeyDown;
+    case KEY_LEFT:
+      return kKeyLeft;
+    case KEY_RIGHT:
+      return kKeyRight;
+    case KEY_HOME:
+    case KEY_A1:
+      return kKeyHome;
+    case KEY_END:
+    case KEY_C1:
+      return kKeyEnd;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return kKeyPgUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return kKeyPgDn;
+    case KEY_IC:
+      return kKeyIns;
+    case KEY_DC:
+      return kKeyDel;
+    case KEY_BTAB:
+      return kKeyShiftTab;
+    case KEY_BACKSPACE:
+      return kKeyBackspace;
+    case KEY_ENTER:
+      return kKeyEnter;
+    case KEY_SLEFT:
+      return kKeyLeft;
+    case KEY_SRIGHT:
+      return kKeyRight;
+    case KEY_SHOME:
+      return kKeyHome;
+    case KEY_SEND:
+      return kKeyEnd;
+    case KEY_SDC:
+      return kKeyDel;
+    case kCodeGreyPlus:
+      return kKeyGreyPlus;
+    case kCodeGreyMinus:
+      return kKeyGreyMinus;
+    default:
+      break;
   }
   // xterm numbers the modified function keys on: 13-24 Shift, 25-36 Ctrl, 37-48
   // Ctrl-Shift, 49-60 Alt.
@@ -101,10 +128,15 @@ Key FromCursesKey(int code) {
     const int n = code - KEY_F0;
     const int base = (n - 1) % 12 + 1;
     switch ((n - 1) / 12) {
-      case 0: return FunctionKey(base);
-      case 1: return ShiftFunctionKey(base);
-      case 2: case 3: return CtrlFunctionKey(base);
-      default: return AltFunctionKey(base);
+      case 0:
+        return FunctionKey(base);
+      case 1:
+        return ShiftFunctionKey(base);
+      case 2:
+      case 3:
+        return CtrlFunctionKey(base);
+      default:
+        return AltFunctionKey(base);
     }
   }
   return kKeyNone;
@@ -113,15 +145,24 @@ Key FromCursesKey(int code) {
 // The Alt form of a key that followed an ESC, or kKeyNone when it has none.
 Key AltFormOf(Key key) {
   switch (key) {
-    case kKeyLeft: return kKeyAltLeft;
-    case kKeyRight: return kKeyAltRight;
-    case kKeyUp: return kKeyAltUp;
-    case kKeyDown: return kKeyAltDown;
-    case kKeyHome: return kKeyAltHome;
-    case kKeyEnd: return kKeyAltEnd;
-    case kKeyPgUp: return kKeyAltPgUp;
-    case kKeyPgDn: return kKeyAltPgDn;
-    default: break;
+    case kKeyLeft:
+      return kKeyAltLeft;
+    case kKeyRight:
+      return kKeyAltRight;
+    case kKeyUp:
+      return kKeyAltUp;
+    case kKeyDown:
+      return kKeyAltDown;
+    case kKeyHome:
+      return kKeyAltHome;
+    case kKeyEnd:
+      return kKeyAltEnd;
+    case kKeyPgUp:
+      return kKeyAltPgUp;
+    case kKeyPgDn:
+      return kKeyAltPgDn;
+    default:
+      break;
   }
   for (int n = 1; n <= 12; ++n) {
     if (key == FunctionKey(n)) return AltFunctionKey(n);
@@ -132,11 +173,16 @@ Key AltFormOf(Key key) {
 // A typed character (not a key code) as a kit key.
 Key FromTypedChar(wint_t ch) {
   switch (ch) {
-    case 0x0D: return kKeyEnter;
-    case 0x09: return kKeyTab;
-    case 0x7F: return kKeyBackspace;
-    case 0x1B: return kKeyEsc;
-    default: break;
+    case 0x0D:
+      return kKeyEnter;
+    case 0x09:
+      return kKeyTab;
+    case 0x7F:
+      return kKeyBackspace;
+    case 0x1B:
+      return kKeyEsc;
+    default:
+      break;
   }
   if (ch >= 1 && ch <= 26) return CtrlKey(static_cast<char>('A' + ch - 1));
   if (ch < 0x20) return kKeyNone;
@@ -188,15 +234,15 @@ TerminalColor AttrToTerminal(Attr attr, int colors) {
 
 struct TerminalBackend::State {
   SCREEN* term = nullptr;
-  int colors = 0;        // colours the terminal offers (0 = monochrome)
-  bool mouse = false;    // mouse reports are on
+  int colors = 0;      // colours the terminal offers (0 = monochrome)
+  bool mouse = false;  // mouse reports are on
   bool suspended = false;
   bool too_small = false;
   std::uint8_t buttons = 0;
-  std::vector<Cell> shown;       // the frame on the terminal now (empty: unknown)
-  Screen last{kRows25};          // the frame asked for last, for repaints
+  std::vector<Cell> shown;  // the frame on the terminal now (empty: unknown)
+  Screen last{kRows25};     // the frame asked for last, for repaints
   bool have_last = false;
-  std::map<int, Key> extended;   // terminfo extended key codes
+  std::map<int, Key> extended;  // terminfo extended key codes
 
   short PairFor(const TerminalColor& c) const {
     // Pair 0 is the terminal's grey on black; every other combination gets its own pair.
@@ -257,7 +303,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(bool use_mouse, std::stri
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < s.colors; ++fg) {
         const short pair = s.PairFor(TerminalColor{fg, bg, false, false});
-        if (pair != 0 && pair < COLOR_PAIRS) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+        if (pair != 0 && pair < COLOR_PAIRS)
+          init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
       }
     }
   }
@@ -294,7 +341,9 @@ TerminalBackend::~TerminalBackend() {
   delscreen(state_->term);
 }
 
-int TerminalBackend::DeviceRows() const { return LINES; }
+int TerminalBackend::DeviceRows() const {
+  return LINES;
+}
 
 void TerminalBackend::Present(const Screen& screen) {
   State& s = *state_;
@@ -349,9 +398,15 @@ void TerminalBackend::Present(const Screen& screen) {
   const ScreenPos cursor = screen.Cursor();
   const bool cursor_on_screen = screen.Bounds().Contains(cursor);
   switch (cursor_on_screen ? screen.Shape() : CursorShape::kHidden) {
-    case CursorShape::kHidden: curs_set(0); break;
-    case CursorShape::kUnderline: curs_set(1); break;
-    case CursorShape::kBlock: curs_set(2); break;
+    case CursorShape::kHidden:
+      curs_set(0);
+      break;
+    case CursorShape::kUnderline:
+      curs_set(1);
+      break;
+    case CursorShape::kBlock:
+      curs_set(2);
+      break;
   }
   if (cursor_on_screen) move(cursor.row - 1, cursor.col - 1);
   refresh();
@@ -386,9 +441,18 @@ InputEvent TerminalBackend::Poll(int timeout_ms) {
     event.mouse = true;
     event.mouse_pos = ScreenPos{ev.y + 1, ev.x + 1};
     const mmask_t b = ev.bstate;
-    if (b & BUTTON1_PRESSED) { s.buttons |= kMouseButtonLeft; event.key = kKeyMouseLeft; }
-    if (b & BUTTON3_PRESSED) { s.buttons |= kMouseButtonRight; event.key = kKeyMouseRight; }
-    if (b & BUTTON2_PRESSED) { s.buttons |= kMouseButtonMiddle; event.key = kKeyMouseMiddle; }
+    if (b & BUTTON1_PRESSED) {
+      s.buttons |= kMouseButtonLeft;
+      event.key = kKeyMouseLeft;
+    }
+    if (b & BUTTON3_PRESSED) {
+      s.buttons |= kMouseButtonRight;
+      event.key = kKeyMouseRight;
+    }
+    if (b & BUTTON2_PRESSED) {
+      s.buttons |= kMouseButtonMiddle;
+      event.key = kKeyMouseMiddle;
+    }
     if (b & BUTTON1_RELEASED) s.buttons &= static_cast<std::uint8_t>(~kMouseButtonLeft);
     if (b & BUTTON3_RELEASED) s.buttons &= static_cast<std::uint8_t>(~kMouseButtonRight);
     if (b & BUTTON2_RELEASED) s.buttons &= static_cast<std::uint8_t>(~kMouseButtonMiddle);
@@ -432,9 +496,13 @@ InputEvent TerminalBackend::Poll(int timeout_ms) {
   return InputEvent{FromTypedChar(ch), false, {}, 0};
 }
 
-std::uint32_t TerminalBackend::Ticks() { return ClockTicks(); }
+std::uint32_t TerminalBackend::Ticks() {
+  return ClockTicks();
+}
 
-bool TerminalBackend::MousePresent() const { return state_->mouse; }
+bool TerminalBackend::MousePresent() const {
+  return state_->mouse;
+}
 
 void TerminalBackend::Suspend() {
   State& s = *state_;

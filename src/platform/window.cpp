@@ -19,7 +19,11 @@ void Darken(Screen& screen, const ScreenRect& rect, Attr attr) {
 
 Window::Window(Screen& screen, const ScreenRect& outer, std::uint8_t flags,
                const WindowColors& colors, std::string_view title, const WindowStyle& style)
-    : screen_(&screen), outer_(outer), flags_(flags), colors_(colors), title_(title),
+    : screen_(&screen),
+      outer_(outer),
+      flags_(flags),
+      colors_(colors),
+      title_(title),
       style_(style) {
   if (flags_ & kWinSaveBeneath) beneath_ = screen_->Save(outer_);
   if (style_.shadows) {
@@ -41,22 +45,30 @@ ScreenRect Window::Inner() const {
   return ScreenRect{outer_.top + 1, outer_.left + 1, outer_.bottom - 1, outer_.right - 1};
 }
 
-Painter Window::Paint() { return Painter(*screen_, Inner()); }
+Painter Window::Paint() {
+  return Painter(*screen_, Inner());
+}
 
 void Window::Write(WindowPos pos, std::string_view text, Attr attr) {
   Paint().Write(pos, text, attr);
 }
 
-void Window::Clear() { Paint().Clear(colors_.window); }
+void Window::Clear() {
+  Paint().Clear(colors_.window);
+}
 
 void Window::ClearRow(int row) {
   Painter painter = Paint();
   painter.Fill(WindowPos{row, 1}, 1, painter.Cols(), ' ', colors_.window);
 }
 
-void Window::Scroll(int lines) { Paint().Scroll(lines, colors_.window); }
+void Window::Scroll(int lines) {
+  Paint().Scroll(lines, colors_.window);
+}
 
-void Window::SetCursor(WindowPos pos) { Paint().SetCursor(pos); }
+void Window::SetCursor(WindowPos pos) {
+  Paint().SetCursor(pos);
+}
 
 void Window::SetTitle(std::string_view title) {
   title_ = title;
@@ -113,13 +125,17 @@ void WindowStack::EraseTop() {
   windows_.pop_back();
 }
 
-Window* WindowStack::Top() { return windows_.empty() ? nullptr : windows_.back().get(); }
+Window* WindowStack::Top() {
+  return windows_.empty() ? nullptr : windows_.back().get();
+}
 
 ScopedWindow::ScopedWindow(WindowStack& stack, const ScreenRect& outer, std::uint8_t flags,
                            const WindowColors& colors, std::string_view title)
     : stack_(&stack), window_(&stack.Open(outer, flags, colors, title)) {}
 
-ScopedWindow::~ScopedWindow() { Erase(); }
+ScopedWindow::~ScopedWindow() {
+  Erase();
+}
 
 void ScopedWindow::Erase() {
   if (window_ == nullptr) return;

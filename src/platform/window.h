@@ -111,9 +111,9 @@ class Window {
   std::uint8_t flags_;
   WindowColors colors_;
   std::string title_;
-  WindowStyle style_;          ///< the style in force when the window was opened
-  SavedRegion beneath_;        ///< the window's area, when saved
-  SavedRegion shadow_right_;   ///< cells under the shadow, when shadowed
+  WindowStyle style_;         ///< the style in force when the window was opened
+  SavedRegion beneath_;       ///< the window's area, when saved
+  SavedRegion shadow_right_;  ///< cells under the shadow, when shadowed
   SavedRegion shadow_bottom_;
 };
 

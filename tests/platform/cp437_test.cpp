@@ -31,12 +31,17 @@ TEST(Cp437Test, KnownGlyphs) {
 }
 
 TEST(Cp437Test, TypedUtf8BecomesCodePageBytes) {
-  EXPECT_EQ(Utf8ToCp437("caf\u00E9 \u00FCber"), "caf\x82 \x81" "ber");
-  EXPECT_EQ(Utf8ToCp437("\u03B2\u03BC"), "\xE1\xE6");        // look-alikes
-  EXPECT_EQ(Utf8ToCp437("\u20AC5"), "?5");                      // the euro is not there
-  EXPECT_EQ(Utf8ToCp437("a\xC3"), "a?");                        // cut-off sequence
-  EXPECT_EQ(Utf8ToCp437("\xFF" "b\xC3(", '_'), "_b_(");           // bad lead and follow bytes
-  EXPECT_EQ(Utf8ToCp437("line\r\n"), "line\r\n");               // controls pass through
+  EXPECT_EQ(Utf8ToCp437("caf\u00E9 \u00FCber"),
+            "caf\x82 \x81"
+            "ber");
+  EXPECT_EQ(Utf8ToCp437("\u03B2\u03BC"), "\xE1\xE6");  // look-alikes
+  EXPECT_EQ(Utf8ToCp437("\u20AC5"), "?5");             // the euro is not there
+  EXPECT_EQ(Utf8ToCp437("a\xC3"), "a?");               // cut-off sequence
+  EXPECT_EQ(Utf8ToCp437("\xFF"
+                        "b\xC3(",
+                        '_'),
+            "_b_(");                               // bad lead and follow bytes
+  EXPECT_EQ(Utf8ToCp437("line\r\n"), "line\r\n");  // controls pass through
   EXPECT_EQ(UnicodeToCp437(U'\u0001'), std::nullopt);
 }
 

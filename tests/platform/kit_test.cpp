@@ -16,7 +16,8 @@ TEST(KitTest, WaitKeyDeliversTheScriptThenEsc) {
   EXPECT_EQ(hk.kit().WaitKey(), CharKey('a'));
   EXPECT_EQ(hk.kit().WaitKey(), kKeyEnter);
   EXPECT_EQ(hk.backend().ExhaustedReads(), 0);
-  EXPECT_EQ(hk.kit().WaitKey(), kKeyEsc);
+  EXPECT_EQ(hk.kit().PollKey(), kKeyNone);  // looking finds nothing
+  EXPECT_EQ(hk.kit().WaitKey(), kKeyEsc);   // waiting gets Esc
   EXPECT_EQ(hk.backend().ExhaustedReads(), 1);
 }
 
@@ -58,7 +59,7 @@ TEST(KitTest, KeyHookSeesEveryKeyAndMayConsumeOrChangeIt) {
   std::vector<Key> seen;
   hk.kit().SetKeyHook([&](Kit&, Key key) -> Key {
     seen.push_back(key);
-    if (key == kKeyAltJ) return kKeyNone;      // a global hot key, handled here
+    if (key == kKeyAltJ) return kKeyNone;     // a global hot key, handled here
     if (key == CharKey('x')) return kKeyF10;  // a translation
     return key;
   });
@@ -123,8 +124,8 @@ TEST(KitTest, TallModeTakesTheLargestRowCountTheDeviceShows) {
     int device_rows;
     int tall_rows;
   };
-  for (const Case c : {Case{60, 50}, Case{50, 50}, Case{49, 43}, Case{43, 43}, Case{42, 25},
-                       Case{25, 25}}) {
+  for (const Case c :
+       {Case{60, 50}, Case{50, 50}, Case{49, 43}, Case{43, 43}, Case{42, 25}, Case{25, 25}}) {
     HeadlessKit hk(c.device_rows);
     EXPECT_EQ(hk.kit().SetLineMode(LineMode::kTall), c.tall_rows) << c.device_rows;
     EXPECT_EQ(hk.kit().screen().Rows(), c.tall_rows);
@@ -160,9 +161,9 @@ TEST(KeysTest, BiosValuesAndNames) {
   EXPECT_EQ(KeyChar(kKeyEnter), 0x0D);
   EXPECT_EQ(KeyScan(kKeyEnter), 0x1C);
 
-  const Key named[] = {kKeyF1,      kKeyShiftF12, kKeyCtrlF5,   kKeyAltF10, kKeyAltX,
-                       kKeyCtrlPgDn, kKeyAltLeft,  kKeyGreyPlus, kKeyEsc,    kKeyShiftTab,
-                       kKeyCtrlW,   kKeyMouseLeft, AltKey('7'),  kKeySpace,  CharKey('q')};
+  const Key named[] = {kKeyF1,       kKeyShiftF12,  kKeyCtrlF5,   kKeyAltF10, kKeyAltX,
+                       kKeyCtrlPgDn, kKeyAltLeft,   kKeyGreyPlus, kKeyEsc,    kKeyShiftTab,
+                       kKeyCtrlW,    kKeyMouseLeft, AltKey('7'),  kKeySpace,  CharKey('q')};
   for (Key key : named) {
     EXPECT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
   }

@@ -22,9 +22,9 @@ TEST(ScreenTest, WriteIsClippedToTheRowAndScreen) {
   screen.Write(ScreenPos{3, 77}, "ABCDEF", 0x1E);
   EXPECT_EQ(screen.RowText(3).substr(76), "ABCD");
   EXPECT_EQ(screen.At(ScreenPos{4, 1}), Cell{});  // no wrap onto the next row
-  screen.Write(ScreenPos{5, -1}, "xyz", 0x1E);      // starts left of the screen
+  screen.Write(ScreenPos{5, -1}, "xyz", 0x1E);    // starts left of the screen
   EXPECT_EQ(screen.At(ScreenPos{5, 1}), (Cell{'z', 0x1E}));
-  screen.Write(ScreenPos{26, 1}, "below", 0x1E);    // off the screen: ignored
+  screen.Write(ScreenPos{26, 1}, "below", 0x1E);  // off the screen: ignored
   screen.Write(ScreenPos{0, 1}, "above", 0x1E);
   EXPECT_EQ(screen.At(ScreenPos{26, 1}), Cell{});
   EXPECT_EQ(screen.At(ScreenPos{25, 80}), Cell{});

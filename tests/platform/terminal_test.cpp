@@ -7,7 +7,9 @@ namespace {
 
 // The terminal backend's frame differ and colour mapping; nothing here needs a terminal.
 
-std::vector<Cell> Frame(int rows) { return std::vector<Cell>(static_cast<std::size_t>(rows) * 80); }
+std::vector<Cell> Frame(int rows) {
+  return std::vector<Cell>(static_cast<std::size_t>(rows) * 80);
+}
 
 void Set(std::vector<Cell>& frame, int row, int col, Cell cell) {
   frame[static_cast<std::size_t>(row - 1) * 80 + (col - 1)] = cell;

@@ -113,8 +113,8 @@ TEST(WindowFrameTest, FrameTitleAndAttributes) {
     stack.Style().frame = c.frame;
     stack.Style().solid_frames = c.solid;
     // Ten columns wide: 8 inside, the 6-character title starts at the second inside column.
-    Window& w = stack.Open(ScreenRect::FromCorners(11, 4, 20, 6), kWinFrame | kWinClear, kColors,
-                           "[ Hi ]");
+    Window& w =
+        stack.Open(ScreenRect::FromCorners(11, 4, 20, 6), kWinFrame | kWinClear, kColors, "[ Hi ]");
     EXPECT_EQ(screen.RowText(4).substr(10, 10), c.top);
     EXPECT_EQ(screen.RowText(5).substr(10, 10), c.middle);
     EXPECT_EQ(screen.RowText(6).substr(10, 10), c.bottom);
@@ -145,7 +145,9 @@ TEST(WindowContentTest, WritesClipToTheInside) {
   w.Write(WindowPos{0, 1}, "frame?");
   w.Write(WindowPos{4, 1}, "frame?");
   w.Write(WindowPos{2, 7}, "xyz", 0x4F);
-  EXPECT_EQ(screen.RowText(6).substr(4, 10), "\xB3" "01234567\xB3");
+  EXPECT_EQ(screen.RowText(6).substr(4, 10),
+            "\xB3"
+            "01234567\xB3");
   EXPECT_EQ(screen.RowText(7).substr(4, 10), "\xB3      xy\xB3");
   EXPECT_EQ(screen.At(ScreenPos{7, 13}), (Cell{'y', 0x4F}));
   EXPECT_EQ(screen.RowText(5).substr(4, 10), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
