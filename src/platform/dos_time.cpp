@@ -16,10 +16,11 @@ constexpr double kTicksPerSecond = 18.2065;
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// The month abbreviation of the date texts. Dates outside 1988..2000 show "Bug" as well
-// as impossible months; stored-message date texts written by older versions depend on it.
+// The month abbreviation of the date texts; an impossible month (a corrupt header) shows
+// "Bug". Earlier readers also showed "Bug" for every year after 2000, which made the
+// date of every message and reply written since unreadable to the BBS; any year is fine.
 std::string MonthText(const DateTime& dt) {
-  if (dt.month < 1 || dt.month > 12 || dt.year < 1988 || dt.year > 2000) return "Bug";
+  if (dt.month < 1 || dt.month > 12) return "Bug";
   return kMonthNames[dt.month - 1];
 }
 

@@ -84,12 +84,13 @@ TEST(DateText, EveryStyle) {
   }
 }
 
-TEST(DateText, MonthNameOnlyForKnownMonthsOf1988To2000) {
+TEST(DateText, MonthNameForEveryYearAndBugForImpossibleMonths) {
   const StyleCase cases[] = {
       {DateTime{1988, 1, 5, 0, 0, 0}, 6, "Jan 5,1988"},
       {DateTime{2000, 12, 5, 0, 0, 0}, 6, "Dec 5,2000"},
-      {DateTime{1987, 12, 5, 0, 0, 0}, 6, "Bug 5,1987"},
-      {DateTime{2001, 5, 5, 0, 0, 0}, 6, "Bug 5,2001"},
+      {DateTime{1987, 12, 5, 0, 0, 0}, 6, "Dec 5,1987"},
+      {DateTime{2026, 5, 5, 0, 0, 0}, 6, "May 5,2026"},
+      {DateTime{2026, 12, 16, 5, 30, 0}, 5, "16 Dec 26  05:30:00"},
       {DateTime{1995, 13, 1, 9, 30, 0}, 5, "01 Bug 95  09:30:00"},
       {DateTime{1995, 0, 1, 9, 30, 0}, 4, "01 Bug 09:30:00"},
       {DateTime{2024, 5, 1, 9, 30, 0}, 7, "05/01/24"},  // numeric styles are unaffected

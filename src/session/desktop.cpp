@@ -1,0 +1,456 @@
+#include "session/desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/colour_record.h"
+#include "config/config_record.h"
+#include "platform/dos_files.h"
+#include "platform/dos_time.h"
+#include "platform/menu_library.h"
+#include "platform/menu_runner.h"
+#include "platform/notice.h"
+#include "platform/question.h"
+#include "platform/system_info.h"
+#include "session/colour_choice.h"
+#include "session/first_time_setup.h"
+#include "session/problem_ids.h"
+#include "session/problem_window.h"
+#include "session/text_ids.h"
+
+namespace poread::session {
+namespace {
+
+using platform::Kit;
+using platform::ScreenPos;
+
+// Colour-record offsets of the desktop's own roles. The record names the backdrop
+// character and attribute among the kit's further slots; the rest are chosen to match.
+struct DesktopColours {
+  static constexpr std::size_t kTitle = 138;
+  static constexpr std::size_t kBackdrop = 139;
+  static constexpr std::size_t kBackdropChar = 141;
+  static constexpr std::size_t kStatus = 64;
+  static constexpr std::size_t kDialogText = 135;
+  static constexpr std::size_t kDialogFrame = 143;
+  static constexpr std::size_t kDialogTitle = 136;
+};
+
+platform::WindowColors DialogColours(const Session& s) {
+  return platform::WindowColors{s.colours.Attribute(DesktopColours::kDialogText),
+                                s.colours.Attribute(DesktopColours::kDialogFrame),
+                                s.colours.Attribute(DesktopColours::kDialogTitle)};
+}
+
+ReportSettings Reports(const Session& s) {
+  ReportSettings r;
+  r.poert_file = s.poert_file;
+  r.current_dir = s.startup_path;
+  r.speech = s.speech;
+  return r;
+}
+
+// Desktop command codes.
+enum Code : std::uint32_t {
+  kPersonalMail = 3,
+  kReadConference = 4,
+  kNewMessage = 5,
+  kStoredReplies = 6,
+  kSearch = 7,
+  kCabinet = 8,
+  kRemoveKilled = 9,
+  kNewsScreens = 12,
+  kBulletins = 13,
+  kNewFiles = 14,
+  kShell = 16,
+  kServices = 17,
+  kFileRequests = 18,
+  kFileUploads = 19,
+  kSaveDoorConfig = 21,
+  kDoorArchiver = 22,
+  kDoorProtocol = 23,
+  kDoorKeywords = 24,
+  kDoorConfig = 25,
+  kMailLocations = 27,
+  kColourFile = 39,
+  kMouseOptions = 40,
+  kResetMarks = 41,
+  kClearRead = 42,
+  kLines25 = 125,
+  kLinesTall = 126,
+  kSaveConfig = 129,
+  kQuit = 130,
+  kHelpSearch = 132,
+  kHelpContents = 133,
+  kOtherPacket = 134,
+  kBbsInfo = 135,
+  kAbout = 136,
+  kFaxFile = 141,
+  kFaxStatus = 142,
+  kKeywordMail = 145,
+};
+
+constexpr std::uint32_t kPacketCodes[] = {kNewMessage, kStoredReplies, kServices, kFileRequests,
+                                          kFileUploads};
+constexpr std::uint32_t kMessageCodes[] = {kPersonalMail, kReadConference, kSearch,
+                                           kRemoveKilled, kNewsScreens, kKeywordMail};
+
+class Desktop {
+ public:
+  Desktop(Session& s, Kit& kit) : s_(s), kit_(kit) {}
+
+  // Runs the menu loop until quit. Returns false when the menu could not be loaded.
+  bool Run();
+
+ private:
+  bool LoadMenu();
+  void SetMenuStates();
+  void Dispatch(std::uint32_t code, const platform::MenuItem* item);
+  void Redraw();
+  void Quit();
+  void SaveConfiguration();
+  void SwitchLines(bool tall);
+  void About();
+  void ChooseColours();
+  void Pending(std::string_view what);
+
+  Session& s_;
+  Kit& kit_;
+  platform::Menu menu_;
+  std::optional<platform::MenuRunner> runner_;
+  bool first_round_ = true;
+};
+
+bool Desktop::LoadMenu() {
+  platform::MenuLoadResult loaded = platform::LoadMenu(s_.menu_file, platform::kDesktopMenuName);
+  if (!loaded.ok) loaded = platform::LoadMenu(s_.def_menu_file, platform::kDesktopMenuName);
+  // A BBS's own menu library serves one desktop only.
+  s_.menu_file = s_.def_menu_file;
+  if (!loaded.ok) {
+    KitReportView view(kit_);
+    ShowProblem(view, Reports(s_), problem::kDesktopMenuMissing, loaded.error.Text(),
+                s_.def_menu_file, "");
+    return false;
+  }
+  menu_ = std::move(loaded.menu);
+  return true;
+}
+
+void Desktop::SetMenuStates() {
+  for (std::uint32_t code : kPacketCodes) menu_.Enable(code, s_.packet_open);
+  for (std::uint32_t code : kMessageCodes) {
+    menu_.Enable(code, s_.packet_open && !s_.message_base_missing);
+  }
+  if (first_round_ && s_.skip_open) {
+    menu_.MakeCurrent(kMailLocations);
+  } else if (!menu_.MakeCurrent(kPersonalMail)) {
+    menu_.MakeCurrent(kNewMessage);
+  }
+}
+
+void Desktop::Redraw() {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  DrawDesktop(s_, kit_);
+  runner_.emplace(kit_, menu_,
+                  platform::MenuColours::FromBytes(s_.colours.MenuColours()));
+}
+
+bool Desktop::Run() {
+  if (!LoadMenu()) return false;
+  SetMenuStates();
+  first_round_ = false;
+  Redraw();
+  platform::MenuRunOptions options;
+  options.exit_keys = {platform::AltFunctionKey(9), platform::AltFunctionKey(10)};
+  while (!s_.quit) {
+    platform::MenuResult r = runner_->Run(options);
+    std::uint32_t code = 0;
+    switch (r.outcome) {
+      case platform::MenuOutcome::kChosen:
+        code = r.key;
+        break;
+      case platform::MenuOutcome::kEscape:
+        if (!s_.config.Get(config::kUseEscapeToQuitPondra)) continue;
+        code = kQuit;
+        break;
+      case platform::MenuOutcome::kExitKey:
+        code = r.exit_key == platform::AltFunctionKey(9) ? kBulletins : kNewFiles;
+        break;
+    }
+    runner_->HideSubMenus();
+    Dispatch(code, r.item);
+  }
+  if (runner_) runner_->Close();
+  return true;
+}
+
+void Desktop::Pending(std::string_view what) {
+  platform::TimedNotice(kit_, std::string(what) + " comes with a later build of the reader.");
+}
+
+void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
+  switch (code) {
+    case kQuit:
+      Quit();
+      return;
+    case kSaveConfig:
+      SaveConfiguration();
+      return;
+    case kLines25:
+    case kLinesTall:
+      SwitchLines(code == kLinesTall);
+      return;
+    case kAbout:
+      About();
+      return;
+    case kColourFile:
+      ChooseColours();
+      return;
+    default:
+      break;
+  }
+  if (code >= 151 && code <= 255) {
+    if (item == nullptr || item->command.empty()) {
+      kit_.screen().Bell();
+      return;
+    }
+    Pending("Running the commands of your own menu entries");
+    return;
+  }
+  if (item != nullptr) {
+    Pending("\"" + item->text + "\"");
+  } else {
+    Pending("This command");
+  }
+}
+
+void Desktop::Quit() {
+  const std::string& question = s_.Text(text::kQuitQuestion);
+  bool confirmed = true;
+  if (s_.config.Get(config::kUseEscapeToQuitPondra) && !question.empty()) {
+    confirmed = platform::AskYesNo(kit_, question, true, DialogColours(s_));
+  }
+  if (!confirmed) return;
+  if (s_.setup_pending &&
+      platform::AskYesNo(kit_, s_.Text(text::kSaveSettingsQuestion), true, DialogColours(s_))) {
+    SaveConfiguration();
+  }
+  s_.quit = true;
+}
+
+void Desktop::SaveConfiguration() {
+  std::string message;
+  if (config::SaveConfig(s_.config, s_.cfg_file) != 0) {
+    message = s_.Text(text::kSettingsSaveFailed) + " " + s_.cfg_file;
+  } else if (config::SaveColours(s_.colours, s_.color_file) != 0) {
+    message = s_.Text(text::kColoursSaveFailed) + " " + s_.color_file;
+  } else {
+    message = s_.Text(text::kSettingsSaved);
+  }
+  platform::TimedNotice(kit_, message, 10);
+}
+
+void Desktop::SwitchLines(bool tall) {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  int rows = kit_.SetLineMode(tall ? platform::LineMode::kTall : platform::LineMode::k25);
+  s_.config.Set(config::kFiftyLineMode, static_cast<std::uint8_t>(rows > 25 ? 1 : 0));
+  Redraw();
+}
+
+void Desktop::About() {
+  const char* lines[] = {
+      "",
+      "Caldin Pondra Off-Line Mail Reader V4.01P",
+      "",
+      "Reads QWK and OPP mail packets and builds the reply",
+      "packets you upload on your next call.",
+      "",
+      "Press any key to continue.",
+  };
+  const int height = static_cast<int>(std::size(lines)) + 2;
+  const int top = (kit_.screen().Rows() - height) / 2 + 1;
+  platform::ScopedWindow w(kit_.windows(), platform::ScreenRect{top, 15, top + height - 1, 66},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           DialogColours(s_), "[ About ]");
+  int row = 1;
+  for (const char* line : lines) {
+    std::string text(line);
+    int col = std::max(1, (w->Cols() - static_cast<int>(text.size())) / 2 + 1);
+    w->Write(platform::WindowPos{row++, col}, text);
+  }
+  kit_.WaitKey();
+}
+
+void Desktop::ChooseColours() {
+  KitReportView view(kit_);
+  ColourChoice choice = ChooseColourFile(kit_, s_);
+  switch (choice.outcome) {
+    case ColourChoice::kNoFiles:
+      ShowWarning(view, Reports(s_), problem::kNoColourFiles, "", "", "");
+      return;
+    case ColourChoice::kLoadFailed:
+      ShowProblem(view, Reports(s_), problem::kColourFileLoadFailed, choice.file, "", "");
+      return;
+    case ColourChoice::kCancelled:
+      return;
+    case ColourChoice::kLoaded:
+      ApplyColours(s_, kit_);
+      Redraw();
+      return;
+  }
+}
+
+// Shows a few lines in a window and waits for Enter.
+void ShowLinesAndWaitForEnter(Kit& kit, const std::vector<std::string>& lines) {
+  const int rows = static_cast<int>(lines.size()) + 2;
+  const int top = (kit.screen().Rows() - rows) / 2 + 1;
+  platform::ScopedWindow w(kit.windows(), platform::ScreenRect{top, 4, top + rows - 1, 77},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           platform::WindowColors{0x4F, 0x4F, 0x4E});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    w->Write(platform::WindowPos{static_cast<int>(i) + 1, 2}, lines[i]);
+  }
+  while (kit.WaitKey() != platform::kKeyEnter) {
+  }
+}
+
+// The window of -DEBUG: where every program file was found.
+void ShowDebugWindow(Kit& kit, const Session& s) {
+  const std::pair<std::string_view, std::string> lines[] = {
+      {"_cfg_Log_path : ", s.config.Get(config::kPoreadLogPath)},
+      {"Log_file      : ", s.log_file},
+      {"cfg_file      : ", s.cfg_file},
+      {"menu_file     : ", s.menu_file},
+      {"def_cfg_file  : ", s.def_cfg_file},
+      {"def_menu_file : ", s.def_menu_file},
+      {"color_file    : ", s.color_file},
+      {"arch_file     : ", s.arch_file},
+      {"help_file     : ", s.help_file},
+      {"poert_file    : ", s.poert_file},
+      {"startup_path  : ", s.startup_path},
+      {"program_path  : ", s.program_path},
+      {"_searchpath   : ", s.search_path},
+  };
+  const int rows = static_cast<int>(std::size(lines)) + 4;
+  platform::ScopedWindow w(kit.windows(), platform::ScreenRect{2, 1, 1 + rows, 80},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           platform::WindowColors{0x1F, 0x1B, 0x1E}, " PONDRA DEBUG DUMPSTER ");
+  int row = 1;
+  for (const auto& [label, value] : lines) {
+    w->Write(platform::WindowPos{row++, 1}, std::string(label) + value);
+  }
+  w->Write(platform::WindowPos{row + 1, 1}, "-------------------------------------- PRESS ENTER");
+  while (kit.WaitKey() != platform::kKeyEnter) {
+  }
+}
+
+}  // namespace
+
+void ApplyColours(const Session& s, Kit& kit) {
+  platform::WindowStyle& style = kit.windows().Style();
+  style.shadows = s.colours.WindowShadows();
+  style.solid_frames = s.colours.SolidFrames();
+  style.frame = s.plain_frames ? platform::FrameChars::Ascii() : platform::FrameChars::Single();
+}
+
+void DrawStatusLine(const Session& s, Kit& kit) {
+  if (s.config.Get(config::kHideDesktopStatusLine)) return;
+  const int row = kit.screen().Rows();
+  platform::DateTime now = platform::Now();
+  char text[81];
+  std::snprintf(text, sizeof text, " %02d:%02d:%02d  Memory: %7llu   %-40s", now.hour, now.minute,
+                now.second, static_cast<unsigned long long>(platform::FreeMemory()),
+                s.packet_open ? s.packet_file.c_str() : "No packet open");
+  std::string line(text);
+  line.resize(platform::kScreenCols, ' ');
+  kit.screen().Write(ScreenPos{row, 1}, line, s.colours.Attribute(DesktopColours::kStatus));
+}
+
+void DrawDesktop(const Session& s, Kit& kit) {
+  platform::Screen& screen = kit.screen();
+  const platform::Attr title_attr = s.colours.Attribute(DesktopColours::kTitle);
+  std::string title(kDesktopTitle);
+  std::string line(platform::kScreenCols, ' ');
+  line.replace(static_cast<std::size_t>(platform::kScreenCols - title.size()) / 2, title.size(),
+               title);
+  screen.Write(ScreenPos{1, 1}, line, title_attr);
+  const std::uint8_t fill = s.plain_frames ? static_cast<std::uint8_t>('#')
+                                           : s.colours.Attribute(DesktopColours::kBackdropChar);
+  screen.Fill(platform::ScreenRect{2, 1, screen.Rows() - 1, platform::kScreenCols}, fill,
+              s.colours.Attribute(DesktopColours::kBackdrop));
+  DrawStatusLine(s, kit);
+}
+
+int RunDesktopSession(Session& s, Kit& kit) {
+  // Mouse and the program's idle work.
+  const bool use_mouse = s.config.Get(config::kUseMouseIfAvailable);
+  kit.EnableMouse(use_mouse);
+  // The terminal draws its own pointer; the soft cursor masks are kept for the kit but
+  // the cell cursor is not drawn over the terminal's.
+  if (use_mouse && kit.mouse().present) {
+    kit.SetSoftCursor(static_cast<std::uint16_t>(s.config.Get(config::kMouseScreenMask)),
+                      static_cast<std::uint16_t>(s.config.Get(config::kMouseCursorMask)));
+  }
+  std::uint32_t last_status = 0;
+  kit.SetIdleProc([&s, &last_status](Kit& k) {
+    std::uint32_t now = k.Ticks();
+    if (now - last_status >= 9) {  // about twice a second
+      last_status = now;
+      DrawStatusLine(s, k);
+    }
+  });
+
+  ApplyColours(s, kit);
+  if (s.debug) ShowDebugWindow(kit, s);
+
+  if ((s.tall_screen || s.config.Get(config::kFiftyLineMode) != 0) && kit.screen().Rows() == 25) {
+    kit.SetLineMode(platform::LineMode::kTall);
+  }
+
+  s.log.Open(s.log_file, kProgramBanner, [&kit](const std::vector<std::string>& lines) {
+    ShowLinesAndWaitForEnter(kit, lines);
+  });
+
+  intake::ArchiverLoadResult archivers = s.archivers.Load(s.arch_file);
+  if (!archivers.log_line.empty()) s.log.Write(archivers.log_line);
+  if (archivers.status != 0) {
+    if (!archivers.message.empty()) platform::TimedNotice(kit, archivers.message, 10);
+    s.log.Write("ARCHIVER.DEF FILE NOT FOUND: PACKET DETECTION SYSTEM OFF");
+    s.config.Set(config::kUseArchiverDetector, false);
+    s.config.Set(config::kPacketListFileCheck, false);
+  }
+
+  DrawDesktop(s, kit);
+
+  if (s.setup_pending) {
+    {
+      KitSetupIo io(kit);
+      RunFirstTimeSetup(s, io);
+    }
+    if (config::SaveConfig(s.config, s.cfg_file) != 0) {
+      platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file, 10);
+    }
+    DrawDesktop(s, kit);
+  }
+
+  Desktop desktop(s, kit);
+  desktop.Run();
+
+  // Shutdown steps that still have the screen.
+  kit.EnableMouse(false);
+  s.log.Stop();
+  s.language.Release();
+  kit.windows().Style().shadows = false;
+  kit.SetLineMode(platform::LineMode::k25);
+  kit.screen().Clear();
+  kit.Refresh();
+  return 0;
+}
+
+}  // namespace poread::session

@@ -1,0 +1,32 @@
+#pragma once
+// Problem reports shown in their coloured window of the kit.
+
+#include <string>
+
+#include "platform/kit.h"
+#include "session/problem_report.h"
+
+namespace poread::session {
+
+/// A ReportView drawing the report window on the kit's screen: the window in the kind's
+/// colour with its title and key prompt on the bottom frame, body lines from the window's
+/// first row, a key wait per page. One-line notices use the kit's timed notice.
+class KitReportView final : public ReportView {
+ public:
+  explicit KitReportView(platform::Kit& kit) : kit_(kit) {}
+  ~KitReportView() override;
+
+  void Notice(const std::string& text, int seconds) override;
+  void Open(const ReportWindow& window) override;
+  void Line(int row, const std::string& text) override;
+  void WaitKey() override;
+  void ClearBody() override;
+  void Close() override;
+  void Speak(const std::string& text) override;
+
+ private:
+  platform::Kit& kit_;
+  platform::Window* window_ = nullptr;
+};
+
+}  // namespace poread::session
