@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/dos_files.h"
+#include "platform/system_info.h"
 
 namespace poread::platform {
 namespace {
@@ -420,6 +421,14 @@ std::string StatusText(int code, std::uint64_t free_memory) {
     default:
       return "Call Moravel";
   }
+}
+
+std::string StatusText(int code) {
+  return StatusText(code, FreeMemory());
+}
+
+std::string StatusReport(int code) {
+  return StatusReport(code, FreeMemory());
 }
 
 std::string StatusReport(int code, std::uint64_t free_memory) {

@@ -61,9 +61,12 @@ inline constexpr int kZipMethodImploded = 6;
 inline constexpr int kZipMethodDeflated = 8;
 
 /// The sentence for a status code: the text after "Error (" code ") ". The out-of-memory
-/// text carries `free_memory` (bytes); 0 gives an empty text.
+/// text carries the free memory in bytes (FreeMemory() unless given); 0 gives an empty
+/// text.
+std::string StatusText(int code);
 std::string StatusText(int code, std::uint64_t free_memory);
 /// "Error (" code ") " followed by the status text.
+std::string StatusReport(int code);
 std::string StatusReport(int code, std::uint64_t free_memory);
 /// True for 0 and for the two codes that count as success after their message (8 and
 /// 9967).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "intake/archiver_table.h"
 #include "support/test_support.h"
 
 namespace poread::intake {
@@ -103,6 +104,71 @@ TEST(ArchiveCommandTest, NamesMatchingListsFilesOnceInMaskOrder) {
     got.push_back(w.text);
   }
   EXPECT_EQ(got, (std::vector<std::string>{"RUSRCFG.DAT", "!R1.0", "!R2.5"}));
+}
+
+bool ProgramOnPath(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int RunIn(const std::filesystem::path& dir, const std::string& command) {
+  return std::system(
+      ("cd " + ShellQuote(dir.string()) + " && " + command + " >/dev/null 2>&1").c_str());
+}
+
+// The shipped templates, filled in by the substitution, drive the real programs: add moves
+// the files into a new archive, which is then recognised, extracted and pruned.
+TEST(ArchiveCommandTest, ShippedTemplatesRunRealArchivers) {
+  ArchiverTable table;
+  ASSERT_EQ(table.Load(std::string(POREAD_SOURCE_DIR) + "/data/ARCHIVER.DEF").status, 0);
+  struct Tool {
+    int number;
+    const char* program;
+    const char* archive;
+  };
+  int ran = 0;
+  for (const Tool& tool :
+       {Tool{1, "zip", "BBS.REP"}, Tool{2, "arj", "BBS.ARJ"}, Tool{5, "7z", "BBS.7Z"}}) {
+    SCOPED_TRACE(tool.program);
+    if (!ProgramOnPath(tool.program)) continue;
+    ++ran;
+    ScratchDir dir;
+    const std::filesystem::path work = dir / "work";
+    const std::filesystem::path out = dir / "out dir";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(out);
+    const std::string archive = (out / tool.archive).string();
+    test::WriteText(work / "!R1.0", "reply");
+    test::WriteText(work / "RUSRCFG.DAT", "settings");
+    test::WriteText(work / "it's.txt", "quote");
+    test::WriteText(work / "keep.me", "not packed");
+
+    const std::string add =
+        SubstituteArchiveCommand(table.Command(tool.number, ArchiveOperation::kAdd), archive,
+                                 NamesMatching("!*.* rusr*.* *.txt", work));
+    ASSERT_EQ(RunIn(work, add), 0) << add;
+    EXPECT_EQ(table.Identify(archive, false), tool.number);
+    EXPECT_FALSE(std::filesystem::exists(work / "!R1.0"));
+    EXPECT_TRUE(std::filesystem::exists(work / "keep.me"));
+
+    const std::filesystem::path x = dir / "x";
+    std::filesystem::create_directories(x);
+    const std::string extract = SubstituteArchiveCommand(
+        table.Command(tool.number, ArchiveOperation::kExtract), archive, ProgramMasks("*.*"));
+    ASSERT_EQ(RunIn(x, extract), 0) << extract;
+    EXPECT_EQ(test::ReadText(x / "!R1.0"), "reply");
+    EXPECT_EQ(test::ReadText(x / "RUSRCFG.DAT"), "settings");
+    EXPECT_EQ(test::ReadText(x / "it's.txt"), "quote");
+
+    const std::string del = SubstituteArchiveCommand(
+        table.Command(tool.number, ArchiveOperation::kDelete), archive, ProgramMasks("RUSR*.*"));
+    ASSERT_EQ(RunIn(out, del), 0) << del;
+    const std::filesystem::path y = dir / "y";
+    std::filesystem::create_directories(y);
+    ASSERT_EQ(RunIn(y, extract), 0) << extract;
+    EXPECT_TRUE(std::filesystem::exists(y / "!R1.0"));
+    EXPECT_FALSE(std::filesystem::exists(y / "RUSRCFG.DAT"));
+  }
+  if (ran == 0) GTEST_SKIP() << "none of zip, arj, 7z is installed";
 }
 
 }  // namespace

@@ -383,6 +383,7 @@ TEST(ZipArchiveTest, StatusTexts) {
   };
   for (const auto& [code, text] : texts) EXPECT_EQ(StatusText(code, 4096), text) << code;
   EXPECT_EQ(StatusReport(9966, 0), "Error (9966) Not a Zip File");
+  EXPECT_EQ(StatusText(8).rfind("Failed due to out of memory (", 0), 0u);
   for (const int code : {0, 8, 9967}) EXPECT_TRUE(IsSuccess(code)) << code;
   for (const int code : {2, 2926, 9906, 9960, 9964}) EXPECT_FALSE(IsSuccess(code)) << code;
   EXPECT_EQ(ExtractFailureText(9962), "BAD CRC");
