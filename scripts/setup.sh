@@ -7,7 +7,9 @@ set -euo pipefail
 flavour=${1:-release}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(cmake make g++ pkg-config libncurses-dev libzip-dev zlib1g-dev libgtest-dev tmux zip unzip)
+# arj, lhasa, unar and p7zip-full run the archiver definitions we ship (and their tests).
+packages=(cmake make g++ pkg-config libncurses-dev libzip-dev zlib1g-dev libgtest-dev tmux zip unzip
+          arj lhasa unar p7zip-full)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
