@@ -9,8 +9,9 @@
 // redraw after another screen) shows the menu as the user left it.
 //
 // Labels are code page 437 bytes. Item positions are 0-based indexes into `items`; a
-// menu's row and column are 1-based screen positions of its frame's top-left corner, 0
-// meaning "place it for me" (centred for a top menu, next to its parent for a pull-down).
+// menu's row and column are 1-based screen positions of its top-left corner, 0 meaning
+// "place it for me" (a top box centred, a top bar on row 1, a pull-down next to its
+// entry).
 // A Menu owns its sub-menus; copying a Menu copies the whole tree.
 
 #include <cstddef>
@@ -39,15 +40,16 @@ struct MenuItem {
   MenuItem& operator=(MenuItem&&) noexcept = default;
   ~MenuItem();
 
-  std::string text;            ///< label as shown, hot-key marker removed
+  std::string text;                     ///< label as shown, hot-key marker removed
   std::size_t hot = std::string::npos;  ///< 0-based position of the hot letter in `text`
-  std::uint32_t key = 0;       ///< command key returned when chosen; 0 = none (lookups by
-                               ///< key never match 0; pull-down parents usually carry it)
-  std::uint16_t help = 0;      ///< help index handed to the help hook on F1
-  std::string command;         ///< attached command text (user-command entries)
-  bool separator = false;      ///< a divider line; never current, never chosen
-  bool enabled = true;         ///< disabled items are drawn dim and skipped
-  std::unique_ptr<Menu> sub;   ///< pull-down opened by this item, or null
+  /// Command key returned when the item is chosen; 0 = none (lookups by key never match 0;
+  /// pull-down parents usually carry it).
+  std::uint32_t key = 0;
+  std::uint16_t help = 0;     ///< help index handed to the help hook on F1
+  std::string command;        ///< attached command text (user-command entries)
+  bool separator = false;     ///< a divider line; never current, never chosen
+  bool enabled = true;        ///< disabled items are drawn dim and skipped
+  std::unique_ptr<Menu> sub;  ///< pull-down opened by this item, or null
 
   /// The hot letter upper-cased, or 0 when the item has none.
   char HotLetter() const;
@@ -57,10 +59,10 @@ struct MenuItem {
 
 /// A menu and, through its items, all its pull-downs.
 struct Menu {
-  std::string name;       ///< library name ("100"); empty for menus built in code
-  std::string title;      ///< shown in the top frame of a box; may be empty
+  std::string name;   ///< library name ("100"); empty for menus built in code
+  std::string title;  ///< shown in the top frame of a box; may be empty
   MenuOrientation orientation = MenuOrientation::kBox;
-  int row = 0;            ///< 1-based top-left of the frame, 0 = automatic
+  int row = 0;  ///< 1-based top-left corner, 0 = automatic
   int col = 0;
   std::vector<MenuItem> items;
   std::size_t current = 0;  ///< index of the current item

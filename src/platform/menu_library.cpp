@@ -17,7 +17,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -243,8 +245,8 @@ class Parser {
     if (menu.orientation == MenuOrientation::kBox && menu.items.size() >= kMaxBoxEntries) {
       return Error("too many entries for one box");
     }
-    MenuItem& item = menu.Add(fields[0], static_cast<std::uint32_t>(*key),
-                              static_cast<std::uint16_t>(*help));
+    MenuItem& item =
+        menu.Add(fields[0], static_cast<std::uint32_t>(*key), static_cast<std::uint16_t>(*help));
     if (count == 4) item.command = std::string(fields[3]);
     if (item.key == 0) pending_zero_key_line_ = line_;
     if (menu.orientation == MenuOrientation::kBar) {

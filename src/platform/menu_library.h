@@ -17,9 +17,11 @@
 //                                 directives that follow up to its END
 //   END                           ends the innermost open MENU or SUBMENU
 //
-// row and col are 1-based screen positions of the frame's top-left corner; left out or 0,
-// a top menu is centred and a pull-down is placed beside its entry. Reading never crashes
-// on bad input: the first fault is returned with its 1-based line number.
+// row and col are 1-based screen positions of the menu's top-left corner; left out or 0,
+// a top BOX is centred, a top BAR goes to row 1, and a pull-down opens under its bar
+// entry or beside its box entry. A top BAR has no frame and reaches the right edge of
+// the screen; every other menu is framed. Reading never crashes on bad input: the first
+// fault is returned with its 1-based line number.
 //
 // The shipped library holds the menus named below; their command keys are documented in
 // the file's own comment block.
@@ -36,22 +38,22 @@ namespace poread::platform {
 inline constexpr std::string_view kMenuLibrarySignature = "TPROMENULIB2";
 
 // Names of the menus the program loads from the library.
-inline constexpr std::string_view kDesktopMenuName = "100";            ///< the desktop bar
-inline constexpr std::string_view kReplyActionMenuName = "REPLYACTION";  ///< after editing
-inline constexpr std::string_view kKillMenuName = "KILLMARKS";         ///< reader Alt-K
-inline constexpr std::string_view kTagMenuName = "TAGS";               ///< reader Alt-T
+inline constexpr std::string_view kDesktopMenuName = "100";                  ///< the desktop bar
+inline constexpr std::string_view kReplyActionMenuName = "REPLYACTION";      ///< after editing
+inline constexpr std::string_view kKillMenuName = "KILLMARKS";               ///< reader Alt-K
+inline constexpr std::string_view kTagMenuName = "TAGS";                     ///< reader Alt-T
 inline constexpr std::string_view kPacketOptionsMenuName = "PACKETOPTIONS";  ///< chooser
 
 // Limits that keep every library menu on an 80 x 25 screen.
-inline constexpr std::size_t kMaxMenuLabel = 60;    ///< characters of a shown label
-inline constexpr std::size_t kMaxBoxEntries = 21;   ///< entries of one box, dividers included
-inline constexpr std::size_t kMaxBarWidth = 78;     ///< columns inside a bar's frame
-inline constexpr int kMaxMenuDepth = 4;             ///< menus nested in one another
+inline constexpr std::size_t kMaxMenuLabel = 60;     ///< characters of a shown label
+inline constexpr std::size_t kMaxBoxEntries = 21;    ///< entries of one box, dividers included
+inline constexpr std::size_t kMaxBarWidth = 78;      ///< columns inside a bar's frame
+inline constexpr int kMaxMenuDepth = 4;              ///< menus nested in one another
 inline constexpr std::size_t kMaxCommandText = 255;  ///< characters of attached text
 
 /// Where reading a library went wrong. `line` is 1-based, 0 for the file as a whole.
 struct MenuLibraryError {
-  std::string source;   ///< the file name as given (or the name passed to the parser)
+  std::string source;  ///< the file name as given (or the name passed to the parser)
   int line = 0;
   std::string message;  ///< one sentence, no line number
 

@@ -11,13 +11,17 @@ namespace poread::platform {
 namespace {
 
 constexpr std::uint8_t kSubMenuMark = 0x10;  // right-pointing triangle
+constexpr std::uint8_t kTeeRight = 0xC3;     // single-line frame joints of a divider
+constexpr std::uint8_t kTeeLeft = 0xB4;
 
 bool AnySub(const Menu& menu) {
   return std::any_of(menu.items.begin(), menu.items.end(),
                      [](const MenuItem& item) { return item.sub != nullptr; });
 }
 
-int TextWidth(const MenuItem& item) { return static_cast<int>(item.text.size()); }
+int TextWidth(const MenuItem& item) {
+  return static_cast<int>(item.text.size());
+}
 
 // Moves a rectangle into the screen (keeping its size where it fits).
 ScreenRect Fit(ScreenRect rect, int rows) {
@@ -154,16 +158,15 @@ void MenuRunner::OpenLevel(Menu& menu, const Level* parent) {
     } else {
       int row = first_row + static_cast<int>(i);
       cell = row <= o.bottom - (framed ? 1 : 0) ? ScreenRect{row, first_col, row, last_col}
-                                                 : ScreenRect{row, 1, row, 0};
+                                                : ScreenRect{row, 1, row, 0};
     }
     level.cells.push_back(cell);
   }
 
   std::string title = menu.title.empty() ? std::string() : " " + menu.title + " ";
   std::uint8_t flags = kWinClear | kWinSaveBeneath | (framed ? kWinFrame : 0);
-  level.window = &kit_.windows().Open(o, flags,
-                                      WindowColors{colours_.item, colours_.frame, colours_.title},
-                                      title);
+  level.window = &kit_.windows().Open(
+      o, flags, WindowColors{colours_.item, colours_.frame, colours_.title}, title);
   levels_.push_back(std::move(level));
   DrawLevel(levels_.back());
 }
@@ -213,14 +216,25 @@ void MenuRunner::DrawItem(const Level& level, std::size_t index) {
   if (item.separator) {
     if (bar) {
       paint.Put(WindowPos{1, 1}, Cell{chars.vertical, colours_.separator});
-    } else {
-      paint.Fill(WindowPos{1, 1}, 1, cell.Width(), chars.horizontal, colours_.separator);
+      return;
+    }
+    paint.Fill(WindowPos{1, 1}, 1, cell.Width(), chars.horizontal, colours_.separator);
+    // With single-line frames the divider joins the frame on both sides.
+    if (chars == FrameChars::Single() && level.outer.left < cell.left) {
+      const Attr frame = kit_.windows().Style().solid_frames
+                             ? static_cast<Attr>(colours_.frame & 0xF0)
+                             : colours_.frame;
+      Painter edge(kit_.screen(), ScreenRect{cell.top, cell.left - 1, cell.top, cell.right + 1});
+      edge.Put(WindowPos{1, 1}, Cell{kTeeRight, frame});
+      edge.Put(WindowPos{1, cell.Width() + 2}, Cell{kTeeLeft, frame});
     }
     return;
   }
   const bool current = index == level.menu->current && item.Selectable();
   const Attr base = !item.enabled ? colours_.disabled : current ? colours_.selected : colours_.item;
-  const Attr hot = !item.enabled ? colours_.disabled : current ? colours_.selected_hot : colours_.hot;
+  const Attr hot = !item.enabled ? colours_.disabled
+                   : current     ? colours_.selected_hot
+                                 : colours_.hot;
   paint.Fill(WindowPos{1, 1}, 1, cell.Width(), ' ', base);
   paint.Write(WindowPos{1, 2}, item.text, base);
   if (item.hot < item.text.size()) {
@@ -480,7 +494,9 @@ void MenuRunner::HideSubMenus() {
   if (!levels_.empty()) CloseLevelsAbove(0);
 }
 
-void MenuRunner::ShowSubMenus() { Sync(); }
+void MenuRunner::ShowSubMenus() {
+  Sync();
+}
 
 void MenuRunner::Close() {
   while (!levels_.empty()) {

@@ -62,9 +62,9 @@ enum class MenuOutcome : std::uint8_t {
 
 struct MenuResult {
   MenuOutcome outcome = MenuOutcome::kEscape;
-  std::uint32_t key = 0;            ///< command key of the chosen entry
-  const MenuItem* item = nullptr;   ///< the chosen entry (valid while the menu lives)
-  Key exit_key = kKeyNone;          ///< the exit key pressed
+  std::uint32_t key = 0;           ///< command key of the chosen entry
+  const MenuItem* item = nullptr;  ///< the chosen entry (valid while the menu lives)
+  Key exit_key = kKeyNone;         ///< the exit key pressed
 };
 
 /// What a caller may hook into a run.

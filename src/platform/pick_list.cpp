@@ -49,8 +49,7 @@ void PickList::Clamp() {
   }
   pos_.current = std::clamp<std::int32_t>(pos_.current, 1, count);
   const std::int32_t last_top = std::max<std::int32_t>(1, count - page + 1);
-  pos_.top = std::clamp<std::int32_t>(pos_.top, std::max(1, pos_.current - page + 1),
-                                      pos_.current);
+  pos_.top = std::clamp<std::int32_t>(pos_.top, std::max(1, pos_.current - page + 1), pos_.current);
   pos_.top = std::min(pos_.top, last_top);
 }
 

@@ -52,15 +52,15 @@ using PickItemText = std::function<std::string(std::int32_t index)>;
 
 /// What to show and how.
 struct PickListSpec {
-  std::int32_t count = 0;    ///< number of entries
-  PickItemText item_text;    ///< entry texts (code page 437)
-  int row = 0;               ///< 1-based top-left of the frame; 0 = centred
+  std::int32_t count = 0;  ///< number of entries
+  PickItemText item_text;  ///< entry texts (code page 437)
+  int row = 0;             ///< 1-based top-left of the frame; 0 = centred
   int col = 0;
-  int height = 0;            ///< visible entries; 0 = all that fit on the screen
-  int width = 0;             ///< columns inside the frame; 0 = the widest entry + 2
-  std::string title;         ///< shown in the top frame when not empty
+  int height = 0;                 ///< visible entries; 0 = all that fit on the screen
+  int width = 0;                  ///< columns inside the frame; 0 = the widest entry + 2
+  std::string title;              ///< shown in the top frame when not empty
   bool hot_first_letter = false;  ///< typed letters jump to entries starting with them
-  std::uint16_t help = 0;    ///< help index handed to `on_help`
+  std::uint16_t help = 0;         ///< help index handed to `on_help`
   /// F1: the list's help index and the entry under the bar.
   std::function<void(std::uint16_t help, std::int32_t index)> on_help;
   /// Called with the entry under the bar when the list opens and whenever the bar moves
@@ -84,8 +84,8 @@ enum class PickOutcome : std::uint8_t { kChosen, kCancel, kExitKey };
 
 struct PickResult {
   PickOutcome outcome = PickOutcome::kCancel;
-  std::int32_t index = 0;    ///< the entry picked (1-based); 0 unless kChosen
-  Key exit_key = kKeyNone;   ///< the exit key pressed
+  std::int32_t index = 0;   ///< the entry picked (1-based); 0 unless kChosen
+  Key exit_key = kKeyNone;  ///< the exit key pressed
 };
 
 /// What one key did to a PickList.

@@ -41,8 +41,8 @@ TEST(MenuLibrary, ShippedDesktopHoldsEveryDesktopCommandOnce) {
   MenuLoadResult loaded = LoadMenu(kShippedLibrary, kDesktopMenuName);
   ASSERT_TRUE(loaded.ok) << loaded.error.Text();
   const std::set<std::uint32_t> desktop = {
-      3,   4,   5,   6,   7,   8,   9,   12,  13,  14,  16,  17,  18,  19,  21,  22,  23, 24,
-      25,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  39,  40,  41,  42,  125, 126,
+      3,   4,   5,   6,   7,   8,   9,   12,  13,  14,  16,  17,  18,  19,  21,  22, 23,  24,
+      25,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  39,  40,  41,  42, 125, 126,
       127, 128, 129, 130, 132, 133, 134, 135, 136, 137, 138, 139, 141, 142, 143, 145};
   std::map<std::uint32_t, int> keys;
   CollectKeys(loaded.menu, keys);
@@ -189,7 +189,8 @@ TEST(MenuLibrary, MissingFileOrMenuIsAnErrorTheCallerCanShow) {
   test::WriteText(dir / "MY.LIB", "TPROMENULIB2\nMENU 200 BOX\nITEM a | 1 | 0\nEND\n");
   MenuLoadResult missing = LoadMenu(dir / "MY.LIB", "100");
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.error.Text(), (dir / "MY.LIB").string() + ": menu \"100\" is not in the library");
+  EXPECT_EQ(missing.error.Text(),
+            (dir / "MY.LIB").string() + ": menu \"100\" is not in the library");
   EXPECT_TRUE(LoadMenu(dir / "MY.LIB", "200").ok);
 }
 

@@ -203,9 +203,8 @@ TEST_F(MenuRunnerTest, HooksSeeTheHighlightHelpAndExitKeys) {
 }
 
 TEST_F(MenuRunnerTest, LibraryPopUpIsCentredAndLeavesNoTrace) {
-  MenuLoadResult loaded = LoadMenu(std::filesystem::path(POREAD_SOURCE_DIR) / "data" /
-                                       "CPMENU.LIB",
-                                   kKillMenuName);
+  MenuLoadResult loaded =
+      LoadMenu(std::filesystem::path(POREAD_SOURCE_DIR) / "data" / "CPMENU.LIB", kKillMenuName);
   ASSERT_TRUE(loaded.ok) << loaded.error.Text();
   kit().Refresh();
   bool answered = false;

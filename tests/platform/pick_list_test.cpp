@@ -7,7 +7,9 @@
 namespace poread::platform {
 namespace {
 
-std::string Entry(std::int32_t i) { return "Entry " + std::to_string(i); }
+std::string Entry(std::int32_t i) {
+  return "Entry " + std::to_string(i);
+}
 
 class PickListTest : public ::testing::Test {
  protected:
@@ -40,12 +42,12 @@ TEST_F(PickListTest, PagingKeysMoveBarAndPage) {
     PickPosition end;
   };
   const Case cases[] = {
-      {{1, 1}, kKeyDown, {2, 1}},     {{10, 1}, kKeyDown, {11, 2}},
-      {{1, 1}, kKeyUp, {1, 1}},       {{5, 5}, kKeyUp, {4, 4}},
-      {{3, 1}, kKeyPgDn, {13, 11}},   {{35, 31}, kKeyPgDn, {40, 31}},
-      {{28, 25}, kKeyPgDn, {34, 31}}, {{13, 11}, kKeyPgUp, {3, 1}},
-      {{5, 3}, kKeyPgUp, {3, 1}},     {{3, 1}, kKeyPgUp, {1, 1}},
-      {{17, 12}, kKeyEnd, {40, 31}},  {{17, 12}, kKeyHome, {1, 1}},
+      {{1, 1}, kKeyDown, {2, 1}},         {{10, 1}, kKeyDown, {11, 2}},
+      {{1, 1}, kKeyUp, {1, 1}},           {{5, 5}, kKeyUp, {4, 4}},
+      {{3, 1}, kKeyPgDn, {13, 11}},       {{35, 31}, kKeyPgDn, {40, 31}},
+      {{28, 25}, kKeyPgDn, {34, 31}},     {{13, 11}, kKeyPgUp, {3, 1}},
+      {{5, 3}, kKeyPgUp, {3, 1}},         {{3, 1}, kKeyPgUp, {1, 1}},
+      {{17, 12}, kKeyEnd, {40, 31}},      {{17, 12}, kKeyHome, {1, 1}},
       {{17, 12}, kKeyCtrlPgDn, {40, 31}}, {{99, 99}, kKeyF2, {40, 31}},
   };
   for (const Case& c : cases) {
@@ -67,7 +69,7 @@ TEST_F(PickListTest, ShowsThePageAndRemembersItsPlace) {
     if (looked) return;
     looked = true;
     EXPECT_EQ(b.RowText(5).substr(9, 22), std::string("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4 Pick "
-                                                     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"));
+                                                      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"));
     EXPECT_EQ(b.RowText(6).substr(10, 20), " Entry 8            ");
     EXPECT_EQ(b.RowText(15).substr(10, 20), " Entry 17           ");
     EXPECT_EQ(b.At(10, 11).attr, colours_.selected) << "the bar on entry 12";
