@@ -20,10 +20,21 @@ bool Walk(MenuT& menu, Visit&& visit) {
   return false;
 }
 
-// Sets the current path to the item with `key`; true when found below `menu`.
+// True when an enabled item with `key` is reachable through enabled items.
+bool HasPath(const Menu& menu, std::uint32_t key) {
+  for (const MenuItem& item : menu.items) {
+    if (!item.Selectable()) continue;
+    if (Carries(item, key) || (item.sub && HasPath(*item.sub, key))) return true;
+  }
+  return false;
+}
+
+// Sets the current path to the first enabled item with `key` reached through enabled
+// items only; true when found below `menu`.
 bool SelectPath(Menu& menu, std::uint32_t key) {
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     MenuItem& item = menu.items[i];
+    if (!item.Selectable()) continue;
     if (Carries(item, key)) {
       menu.current = i;
       menu.sub_open = false;
@@ -127,7 +138,7 @@ int Menu::Enable(std::uint32_t key, bool on) {
 }
 
 bool Menu::MakeCurrent(std::uint32_t key) {
-  if (Find(key) == nullptr) return false;
+  if (!HasPath(*this, key)) return false;  // a failed call must change nothing
   CloseAll(*this);
   SelectPath(*this, key);
   return true;

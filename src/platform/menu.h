@@ -81,9 +81,10 @@ struct Menu {
   /// items were found.
   int Enable(std::uint32_t key, bool on = true);
   int Disable(std::uint32_t key) { return Enable(key, false); }
-  /// Makes the first item with `key` current, along with the path of pull-downs leading
-  /// to it, which are marked open; pull-downs off that path are closed. Returns false
-  /// (and changes nothing) when no item carries the key.
+  /// Makes the first enabled item with `key` current, along with the path of pull-downs
+  /// leading to it (through enabled entries), which are marked open; pull-downs off that
+  /// path are closed. Returns false (and changes nothing) when no enabled item carries the
+  /// key, so a caller can fall back to another entry.
   bool MakeCurrent(std::uint32_t key);
   /// Replaces the label of every item with `key` (marked text as for Add); returns how
   /// many items were changed. Lets a caller label a library menu from language texts.

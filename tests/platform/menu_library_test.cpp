@@ -217,6 +217,10 @@ TEST(Menu, StateChangesByKeyReachIntoPullDowns) {
   EXPECT_TRUE(file.sub_open);
   EXPECT_EQ(bar.CurrentKey(), 30u);
 
+  bar.Disable(20);
+  EXPECT_FALSE(bar.MakeCurrent(20)) << "a disabled entry cannot be made current";
+  EXPECT_EQ(bar.CurrentKey(), 30u) << "and the failed call changed nothing";
+  bar.Enable(20);
   ASSERT_TRUE(bar.MakeCurrent(20));
   EXPECT_EQ(bar.current, 1u);
   EXPECT_FALSE(bar.sub_open);
