@@ -1,0 +1,132 @@
+// The real program in a terminal: first-time setup, the desktop, its menus, the line
+// switch, saving the configuration and quitting with the terminal restored.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "config/config_record.h"
+#include "e2e/tmux_session.h"
+#include "support/test_support.h"
+
+namespace poread {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+using test::TmuxSession;
+
+const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
+
+// The program, then its exit status on the pane; the pane stays alive afterwards so the
+// terminal's modes can be read (a dead pane reports no cursor).
+std::string ProgramCommand(const std::string& args) {
+  return kProgram + " " + args + "; echo POREAD-EXIT=$?; sleep 60";
+}
+
+std::string PString(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1 + bytes[offset]));
+}
+
+void ExpectTerminalRestored(const TmuxSession& tmux) {
+  EXPECT_EQ(tmux.PaneFormat("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.PaneFormat("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(tmux.PaneFormat("#{cursor_flag}"), "1");
+  EXPECT_EQ(tmux.PaneFormat("#{keypad_flag}"), "0");
+}
+
+class DesktopEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(DesktopEndToEnd, FirstTimeSetupSavesTheAnswers) {
+  ScratchDir dir;
+  const auto cfg = dir / "fresh.cfg";
+  TmuxSession tmux(ProgramCommand("-C" + cfg.string()), dir.path().string());
+  ASSERT_TRUE(tmux.WaitFor("Enter 1 or 2 :")) << tmux.ScreenText();
+  tmux.Keys({"1", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Enter 1,2,3,4 or N :"));
+  tmux.Keys({"2", "Enter", "n", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Enter INBOUND directory:"));
+  tmux.Type("inbox");
+  tmux.Keys({"Enter", "Enter"});  // outbound left empty: takes the inbound value
+  tmux.Keys({"y", "Enter", "n", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Enter Screen Saver Idle Time :"));
+  tmux.Keys({"7", "Enter", "y", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Press any key"));
+  tmux.Keys({"x"});
+  ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
+
+  const auto bytes = ReadBytes(cfg);
+  ASSERT_EQ(bytes.size(), 4628u);
+  EXPECT_EQ(PString(bytes, 1), "PO4.01P");
+  EXPECT_EQ(PString(bytes, 47), "$vi");        // external editor
+  EXPECT_EQ(bytes[2418], 0);                   // small editor not the default
+  EXPECT_EQ(PString(bytes, 355), "inbox");     // inbound
+  EXPECT_EQ(PString(bytes, 435), "inbox");     // outbound takes the inbound value
+  EXPECT_EQ(bytes[2879], 1);                   // short titles
+  EXPECT_EQ(bytes[2715], 0);                   // mouse
+  EXPECT_EQ(bytes[3124] | (bytes[3125] << 8), 7);  // screen saver minutes
+  EXPECT_EQ(bytes[2719], 1);                   // skip mail already read
+  EXPECT_EQ(bytes[352], 1);                    // archiver detector
+  EXPECT_EQ(bytes[2961], 1);                   // check program existence
+
+  // Quit from the Mail menu; setup is still pending, so the save question follows.
+  tmux.Keys({"M-m", "q"});
+  ASSERT_TRUE(tmux.WaitFor("Quit")) << tmux.ScreenText();
+  tmux.Keys({"y"});
+  ASSERT_TRUE(tmux.WaitFor("Save them now?")) << tmux.ScreenText();
+  tmux.Keys({"n"});
+  ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
+  ExpectTerminalRestored(tmux);
+}
+
+TEST_F(DesktopEndToEnd, MenusTallModeSaveAndQuit) {
+  ScratchDir dir;
+  const auto cfg = dir / "poread.cfg";
+  config::ConfigRecord record;
+  record.Set(config::kUseMouseIfAvailable, false);
+  ASSERT_EQ(config::SaveConfig(record, cfg), 0);
+
+  TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string(), 80, 50);
+  ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
+
+  // A pull-down opens and closes again.
+  tmux.Keys({"Escape", "M-h"});
+  ASSERT_TRUE(tmux.WaitFor("Search by keyword")) << tmux.ScreenText();
+  tmux.Keys({"Escape"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tmux.ScreenText().find("Search by keyword"), std::string::npos);
+
+  // 43/50 lines: the status line moves to the last row of the tall pane.
+  tmux.Keys({"M-t", "4"});
+  ASSERT_TRUE(tmux.WaitFor("Memory:"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto rows = tmux.Screen();
+  ASSERT_EQ(rows.size(), 50u);
+  EXPECT_NE(rows[49].find("Memory:"), std::string::npos) << tmux.ScreenText();
+
+  // Save the configuration: the line mode is remembered.
+  tmux.Keys({"Escape", "M-s", "s"});
+  ASSERT_TRUE(tmux.WaitFor("settings have been saved")) << tmux.ScreenText();
+  tmux.Keys({"x"});
+  const auto bytes = ReadBytes(cfg);
+  ASSERT_EQ(bytes.size(), 4628u);
+  EXPECT_EQ(bytes[2877], 1);
+
+  // Esc closes the Setup pull-down; Esc on the bar asks to quit.
+  tmux.Keys({"Escape", "Escape"});
+  ASSERT_TRUE(tmux.WaitFor("Quit")) << tmux.ScreenText();
+  tmux.Keys({"y"});
+  ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
+  ExpectTerminalRestored(tmux);
+}
+
+}  // namespace
+}  // namespace poread
