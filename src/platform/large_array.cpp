@@ -55,7 +55,9 @@ std::string_view SignatureText(ArrayFileForm form) {
   return form == ArrayFileForm::kVarray ? "VARRAY" : "RARRAY";
 }
 
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
+  return (a + b - 1) / b;
+}
 
 // Pages along one dimension of `count` items of `item_bytes` each: the number of pages and
 // the items per page. False when the page count would exceed `page_limit`.
@@ -115,9 +117,13 @@ std::string_view ArrayErrorText(int code) {
   return kErrorTexts[static_cast<std::size_t>(code)];
 }
 
-void SetIndexErrorMode(IndexErrorMode mode) { Mode() = std::move(mode); }
+void SetIndexErrorMode(IndexErrorMode mode) {
+  Mode() = std::move(mode);
+}
 
-const IndexErrorMode& GetIndexErrorMode() { return Mode(); }
+const IndexErrorMode& GetIndexErrorMode() {
+  return Mode();
+}
 
 int ComputePaging(std::uint32_t rows, std::uint32_t cols, std::uint32_t element_size,
                   ArrayPaging& paging) {
@@ -128,8 +134,7 @@ int ComputePaging(std::uint32_t rows, std::uint32_t cols, std::uint32_t element_
     return kArrayTooManyPages;
   }
   std::uint64_t row_bytes = std::uint64_t{p.cols_per_page} * element_size;
-  if (!PageDimension(rows, row_bytes, kArrayMaxPages / p.col_pages, p.row_pages,
-                     p.rows_per_page)) {
+  if (!PageDimension(rows, row_bytes, kArrayMaxPages / p.col_pages, p.row_pages, p.rows_per_page)) {
     return kArrayTooManyPages;
   }
   p.page_bytes = static_cast<std::uint32_t>(p.rows_per_page * row_bytes);
@@ -222,9 +227,9 @@ std::vector<std::uint8_t> LargeArray::ToBytes(ArrayFileForm form) const {
   if (!allocated_) return out;
   const ArrayPaging& p = paging_;
   const std::uint32_t pages = p.page_count();
-  const std::size_t header =
-      form == ArrayFileForm::kVarray ? kVarrayHeaderBytes + 4 * std::size_t{pages}
-                                     : kRarrayHeaderBytes;
+  const std::size_t header = form == ArrayFileForm::kVarray
+                                 ? kVarrayHeaderBytes + 4 * std::size_t{pages}
+                                 : kRarrayHeaderBytes;
   out.reserve(header + std::size_t{pages} * p.page_bytes);
   ByteWriter w(out);
   w.U16(static_cast<std::uint16_t>(p.rows_per_page));
@@ -235,8 +240,8 @@ std::vector<std::uint8_t> LargeArray::ToBytes(ArrayFileForm form) const {
   w.U16(static_cast<std::uint16_t>(p.page_bytes));
   w.U16(static_cast<std::uint16_t>(pages));
   if (form == ArrayFileForm::kVarray) {
-    w.I32(static_cast<std::int32_t>(std::uint64_t{pages} * (p.page_bytes + 4) +
-                                    kVarrayHeaderBytes));
+    w.I32(
+        static_cast<std::int32_t>(std::uint64_t{pages} * (p.page_bytes + 4) + kVarrayHeaderBytes));
   }
   w.PString(SignatureText(form), 6);
   if (form == ArrayFileForm::kVarray) {
@@ -327,6 +332,10 @@ int LargeArray::FromBytes(std::span<const std::uint8_t> bytes, ArrayFileForm for
   } else {
     for (std::uint32_t i = 0; i < pages; ++i) starts[i] = fixed + std::uint64_t{i} * p.page_bytes;
   }
+  // Pages may not share bytes: the image must hold every page it announces, so the array
+  // is never larger than its file.
+  const std::uint64_t table_end = varray ? fixed + 4 * std::uint64_t{pages} : fixed;
+  if (std::uint64_t{pages} * p.page_bytes > bytes.size() - table_end) return kArrayFileTruncated;
   for (std::uint64_t at : starts) {
     if (at + p.page_bytes > bytes.size()) return kArrayFileTruncated;
   }

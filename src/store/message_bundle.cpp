@@ -105,8 +105,8 @@ BundleResult MessageBundle::Close() {
   int rc = ::close(fd_);
   fd_ = -1;
   pos_ = 0;
-  if (rc != 0) return Failure(errno != 0 ? errno : EIO, NoticeKind::kPlainLine,
-                              "Error Closing Bundle");
+  if (rc != 0)
+    return Failure(errno != 0 ? errno : EIO, NoticeKind::kPlainLine, "Error Closing Bundle");
   return {};
 }
 
@@ -176,8 +176,7 @@ BundleResult MessageBundle::ReadHeader(std::int16_t conference, std::uint16_t ms
     MsgLeadIn lead_in;
     std::array<std::uint8_t, kStoredHeaderSize> raw{};
     std::size_t got = 0;
-    if (Seek(bundle_pos) && ReadLeadIn(lead_in) && ReadAt(pos_, raw, got) &&
-        got == raw.size()) {
+    if (Seek(bundle_pos) && ReadLeadIn(lead_in) && ReadAt(pos_, raw, got) && got == raw.size()) {
       pos_ += static_cast<std::int64_t>(got);
       header = DecodeStoredHeader(raw);
       ok = true;
@@ -270,8 +269,8 @@ BundleResult ReadStoredMessage(const std::filesystem::path& file, MsgHeader& hea
   }
   buffer.bytes_read = static_cast<std::uint32_t>(got);
   buffer.position = kStoredHeaderSize;
-  header = DecodeStoredHeader(std::span<const std::uint8_t, kStoredHeaderSize>(
-      buffer.data.data(), kStoredHeaderSize));
+  header = DecodeStoredHeader(
+      std::span<const std::uint8_t, kStoredHeaderSize>(buffer.data.data(), kStoredHeaderSize));
   return {};
 }
 

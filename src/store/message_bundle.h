@@ -62,9 +62,9 @@ struct BundleResult {
 struct MsgLeadIn {
   std::uint16_t MsgNumber = 0;
   std::int16_t Conference = 0;
-  std::uint16_t Length = 0;  ///< L: bytes that follow (stored header + text)
-  std::uint8_t DoorByte = 0;  ///< byte 6, door data carried unchanged
-  char MailKind = ' ';        ///< as the door wrote it
+  std::uint16_t Length = 0;                ///< L: bytes that follow (stored header + text)
+  std::uint8_t DoorByte = 0;               ///< byte 6, door data carried unchanged
+  char MailKind = ' ';                     ///< as the door wrote it
   std::array<std::uint8_t, 6> DoorData{};  ///< bytes 8..13, carried unchanged
 
   friend bool operator==(const MsgLeadIn&, const MsgLeadIn&) = default;

@@ -11,7 +11,7 @@ namespace poread::store {
 namespace {
 
 constexpr std::array<std::string_view, 14> kMonthNames = {
-    "Bug",  "January", "February", "March",     "April",   "May",      "June",
+    "Bug",  "January", "February",  "March",   "April",    "May",      "June",
     "July", "August",  "September", "October", "November", "December", "Bug"};
 
 // Stored header field offsets and widths.
@@ -20,7 +20,9 @@ constexpr std::size_t kToAt = 36, kToWidth = 36;
 constexpr std::size_t kSubjectAt = 72, kSubjectWidth = 72;
 constexpr std::size_t kDateTextAt = 144, kDateTextWidth = 20;
 
-bool IsPad(char c) { return c == ' ' || c == '\0'; }
+bool IsPad(char c) {
+  return c == ' ' || c == '\0';
+}
 
 std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && IsPad(s.back())) s.remove_suffix(1);
@@ -219,8 +221,8 @@ MsgHeader ConvertQwkHeader(const QwkHeaderRec& rec) {
   h.DateWritten = Pack(FullYear(yy), month, day, hour, minute, 0);
   h.DateArrived = h.DateWritten;
   char text[32];
-  std::snprintf(text, sizeof text, "%02d %.3s %02d  %02d:%02d:00", day, MonthName(month).data(),
-                yy, hour, minute);
+  std::snprintf(text, sizeof text, "%02d %.3s %02d  %02d:%02d:00", day, MonthName(month).data(), yy,
+                hour, minute);
   h.DateText = Cut(text, kDateTextCapacity);
   return h;
 }

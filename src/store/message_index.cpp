@@ -40,7 +40,9 @@ int MessageIndex::Create(std::int32_t count) {
   return array_.Create(static_cast<std::uint32_t>(count), 1, kIndexEntrySize);
 }
 
-void MessageIndex::Free() { array_.Free(); }
+void MessageIndex::Free() {
+  array_.Free();
+}
 
 int MessageIndex::Resize(std::int32_t count) {
   if (count < 0) return platform::kArrayBadDimensions;

@@ -67,10 +67,12 @@ TEST(LargeArray, RarrayFormByteForByte) {
   const std::uint8_t e0[] = {1, 2, 3}, e1[] = {0xFD, 0xFE, 0xFF};
   ASSERT_EQ(a.Put(0, 0, e0), kArrayOk);
   ASSERT_EQ(a.Put(1, 0, e1), kArrayOk);
+  // clang-format off
   const std::vector<std::uint8_t> expected = {
       2, 0, 1, 0, 1, 0, 1, 0, 3, 0, 6, 0, 1, 0,  // R, C, P, Pc, size, page bytes, pages
       6, 'R', 'A', 'R', 'R', 'A', 'Y',           // signature
       1, 2, 3, 0xFD, 0xFE, 0xFF};
+  // clang-format on
   EXPECT_EQ(a.ToBytes(ArrayFileForm::kRarray), expected);
 
   LargeArray b;
@@ -117,8 +119,8 @@ TEST(LargeArray, PageBoundaryInTheVarrayForm) {
   EXPECT_EQ(GetU32(bytes, 14), bytes.size());
   EXPECT_EQ(GetU32(bytes, 25), 33u);
   EXPECT_EQ(GetU32(bytes, 29), 33u + page);
-  EXPECT_EQ(bytes[33 + page], 0xCC);                 // entry 2980 opens the second page
-  EXPECT_EQ(bytes[33 + page + 2977 * 11], 0xAA);     // entry 5957
+  EXPECT_EQ(bytes[33 + page], 0xCC);              // entry 2980 opens the second page
+  EXPECT_EQ(bytes[33 + page + 2977 * 11], 0xAA);  // entry 5957
   EXPECT_EQ(bytes[33 + page + 2977 * 11 + 10], 0xBB);
   for (std::size_t i = 33 + 2 * page - 11; i < bytes.size(); ++i) {
     ASSERT_EQ(bytes[i], 0) << "the spare slot of the last page is zero";
@@ -142,6 +144,10 @@ TEST(LargeArray, LyingHeadersAreRefusedBeforeAnyAllocation) {
   v[18] = 6;
   std::copy_n("VARRAY", 6, v.begin() + 19);
   LargeArray a;
+  EXPECT_EQ(a.FromBytes(v, ArrayFileForm::kVarray, 11), kArrayFileTruncated);
+  // The same header with one real page that every offset points at.
+  v.resize(25 + 4 * 16374 + 65516, 0);
+  for (std::size_t i = 0; i < 16374; ++i) SetU32(v, 25 + 4 * i, 25 + 4 * 16374);
   EXPECT_EQ(a.FromBytes(v, ArrayFileForm::kVarray, 11), kArrayFileTruncated);
 
   LargeArray small;

@@ -17,6 +17,7 @@ const IndexEntry kEntries[3] = {
     {300, 65535, ' ', stRead | stReplied, mkKilled | mkTagged, 3},
     {0, 7, 'K', 0, mkTagged, 0x01020304},
 };
+// clang-format off
 const std::vector<std::uint8_t> kThreeEntryFile = {
     0x03, 0x00,              // entries per page
     0x01, 0x00,              // columns per page
@@ -35,6 +36,7 @@ const std::vector<std::uint8_t> kThreeEntryFile = {
     // entry 3: conference 0, number 7, 'K', tagged, position 0x01020304
     0x00, 0x00, 0x07, 0x00, 'K', 0x00, 0x20, 0x04, 0x03, 0x02, 0x01,
 };
+// clang-format on
 
 MessageIndex ThreeEntries() {
   MessageIndex index;

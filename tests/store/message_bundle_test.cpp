@@ -39,7 +39,9 @@ Bytes HeaderBlock(const std::string& number, const std::string& blocks) {
   return r;
 }
 
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(Bytes& to, const Bytes& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 TEST(MessageBundle, ReadsThePcboardFixture) {
   fs::path fixtures = test::SharedFixtures();
@@ -107,11 +109,11 @@ TEST(MessageBundle, CorruptQwkBundleIsReadWithoutOverrun) {
   Bytes file = Record("banner");
   Append(file, HeaderBlock("1", "600"));  // record 1: claims 600 blocks
   Append(file, Record("text of one"));
-  Append(file, HeaderBlock("2", "xx"));   // record 3: block count not a number
+  Append(file, HeaderBlock("2", "xx"));  // record 3: block count not a number
   Append(file, Record("text of two"));
-  Append(file, HeaderBlock("3", "0"));    // record 5: block count 0
+  Append(file, HeaderBlock("3", "0"));  // record 5: block count 0
   Bytes cut = HeaderBlock("4", "2");
-  cut.resize(60);                         // record 6: cut short by the end of the file
+  cut.resize(60);  // record 6: cut short by the end of the file
   Append(file, cut);
   test::WriteBytes(work / "messages.dat", file);
 

@@ -82,10 +82,17 @@ TEST(QwkHeader, UnpacksFieldsWithTrailingBlanksRemoved) {
 }
 
 TEST(QwkHeader, StatusCharactersToAttributes) {
-  const std::pair<char, std::uint16_t> cases[] = {
-      {'+', atPrivate | atReceived}, {'*', atPrivate}, {'#', atReceived}, {'-', 0},
-      {'\'', atPrivate | atReceived}, {'~', atPrivate}, {'^', atReceived}, {' ', 0},
-      {'%', 0}, {'`', 0}, {'!', 0}};
+  const std::pair<char, std::uint16_t> cases[] = {{'+', atPrivate | atReceived},
+                                                  {'*', atPrivate},
+                                                  {'#', atReceived},
+                                                  {'-', 0},
+                                                  {'\'', atPrivate | atReceived},
+                                                  {'~', atPrivate},
+                                                  {'^', atReceived},
+                                                  {' ', 0},
+                                                  {'%', 0},
+                                                  {'`', 0},
+                                                  {'!', 0}};
   for (auto [status, attr] : cases) {
     QwkFields f;
     f.status = status;
@@ -186,9 +193,9 @@ TEST(StoredHeader, LayoutByteForByte) {
   std::memcpy(want.data() + 36, h.To.data(), 35);  // byte 71 stays the terminator
   std::memcpy(want.data() + 72, "Subj", 4);
   std::memcpy(want.data() + 144, "07 Apr 24  10:59:00", 19);
-  const std::uint8_t tail[] = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07, 0x0A, 0x09,
-                               0x0C, 0x0B, 0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55,
-                               0xAA, 0x99, 0x05, 0x0C, 0xCC, 0xBB};
+  const std::uint8_t tail[] = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07, 0x0A,
+                               0x09, 0x0C, 0x0B, 0x44, 0x33, 0x22, 0x11, 0x88, 0x77,
+                               0x66, 0x55, 0xAA, 0x99, 0x05, 0x0C, 0xCC, 0xBB};
   std::memcpy(want.data() + 164, tail, sizeof tail);
   EXPECT_EQ(raw, want);
 
@@ -239,16 +246,16 @@ TEST(ConfExt, DecimalAndBase36) {
     bool base36;
     std::string text;
   };
-  const Case encode[] = {{1000, true, "0RS"}, {0, true, "000"},    {35, true, "00Z"},
-                         {-1, true, "EKF"},  {1000, false, "1000"}, {-32768, false, "-32768"},
+  const Case encode[] = {{1000, true, "0RS"}, {0, true, "000"},      {35, true, "00Z"},
+                         {-1, true, "EKF"},   {1000, false, "1000"}, {-32768, false, "-32768"},
                          {0, false, "0"}};
   for (const Case& c : encode) {
     EXPECT_EQ(EncodeConfExt(c.conference, c.base36), c.text) << c.conference;
   }
-  const Case decode[] = {{1000, true, "rs"},  {1000, true, "0RS"},  {0, true, "000"},
-                         {0, true, ""},       {1000, true, "0RSX"}, {-18881, true, "ZZZ"},
-                         {-1333, true, "!!!"}, {-1, false, "-1"},   {1000, false, " 1000"},
-                         {0, false, "abc"},   {0, false, "40000"}};
+  const Case decode[] = {{1000, true, "rs"},   {1000, true, "0RS"},  {0, true, "000"},
+                         {0, true, ""},        {1000, true, "0RSX"}, {-18881, true, "ZZZ"},
+                         {-1333, true, "!!!"}, {-1, false, "-1"},    {1000, false, " 1000"},
+                         {0, false, "abc"},    {0, false, "40000"}};
   for (const Case& c : decode) {
     EXPECT_EQ(DecodeConfExt(c.text, c.base36), c.conference) << '"' << c.text << '"';
   }
