@@ -19,6 +19,13 @@
 
 namespace poread::session {
 
+/// Who runs the archive operations of the open packet.
+enum class ArchiverChoice : std::uint8_t {
+  kUndecided,  ///< identify the archive at the next operation
+  kInternal,   ///< the internal ZIP library
+  kExternal,   ///< the configured commands (archiver detection is off)
+};
+
 struct Session {
   /// The command-line parameters (argv[1] on), as typed.
   std::vector<std::string> args;
@@ -45,6 +52,19 @@ struct Session {
 
   // The packet being worked on and its companion files.
   std::string packet_file, reply_file, hold_file, bif_file;
+  /// Where the packet was found and where its reply and hold files go (trailing "/").
+  std::string packet_dir, reply_dir;
+
+  /// Which archiver runs the archive operations of this packet: undecided until the
+  /// first operation identifies an archive; reset before a packet is unpacked.
+  ArchiverChoice archiver_choice = ArchiverChoice::kUndecided;
+  /// Set when a member of the unpacked packet was deflated: replies the internal ZIP
+  /// library makes are then deflated too.
+  bool reply_deflate = false;
+  /// The codes of the last archive operation run by an external command (DosError and
+  /// the program's exit code), reported when unpacking left no control file.
+  int archive_dos_error = 0;
+  int archive_exit_code = 0;
 
   // Switches and flags.
   bool bbs_file_first = false;   ///< /B
