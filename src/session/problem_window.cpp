@@ -13,12 +13,14 @@ void KitReportView::Notice(const std::string& text, int seconds) {
 void KitReportView::Open(const ReportWindow& w) {
   Close();
   const platform::Attr a = w.attribute;
+  // The corners name the inside of the window; the frame goes around them, so the body's
+  // 21 lines and the key prompt on the last inside row all fit.
   window_ = &kit_.windows().Open(
-      platform::ScreenRect{w.top, w.left, w.bottom, w.right},
+      platform::ScreenRect{w.top - 1, w.left - 1, w.bottom + 1, w.right + 1},
       platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
       platform::WindowColors{a, a, a}, w.title);
-  // The prompt sits on the bottom frame line, given in screen columns.
-  kit_.screen().Write(platform::ScreenPos{w.prompt_row, w.prompt_column}, w.prompt, a);
+  prompt_ = w;
+  DrawPrompt();
 }
 
 void KitReportView::Line(int row, const std::string& text) {
@@ -28,7 +30,14 @@ void KitReportView::Line(int row, const std::string& text) {
 void KitReportView::WaitKey() { kit_.WaitKey(); }
 
 void KitReportView::ClearBody() {
-  if (window_ != nullptr) window_->Clear();
+  if (window_ == nullptr) return;
+  window_->Clear();
+  DrawPrompt();
+}
+
+void KitReportView::DrawPrompt() {
+  kit_.screen().Write(platform::ScreenPos{prompt_.prompt_row, prompt_.prompt_column},
+                      prompt_.prompt, prompt_.attribute);
 }
 
 void KitReportView::Close() {

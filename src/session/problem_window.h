@@ -9,8 +9,9 @@
 namespace poread::session {
 
 /// A ReportView drawing the report window on the kit's screen: the window in the kind's
-/// colour with its title and key prompt on the bottom frame, body lines from the window's
-/// first row, a key wait per page. One-line notices use the kit's timed notice.
+/// colour around the report's area, its title in the top frame, body lines from the
+/// area's first row and the key prompt on its last, a key wait per page. One-line notices
+/// use the kit's timed notice.
 class KitReportView final : public ReportView {
  public:
   explicit KitReportView(platform::Kit& kit) : kit_(kit) {}
@@ -25,7 +26,10 @@ class KitReportView final : public ReportView {
   void Speak(const std::string& text) override;
 
  private:
+  void DrawPrompt();
+
   platform::Kit& kit_;
+  ReportWindow prompt_;
   platform::Window* window_ = nullptr;
 };
 
