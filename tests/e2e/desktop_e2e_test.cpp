@@ -128,5 +128,41 @@ TEST_F(DesktopEndToEnd, MenusTallModeSaveAndQuit) {
   ExpectTerminalRestored(tmux);
 }
 
+TEST_F(DesktopEndToEnd, DebugSwitchShowsWhereFilesAreAndTheSummary) {
+  ScratchDir dir;
+  const auto cfg = dir / "poread.cfg";
+  config::ConfigRecord record;
+  record.Set(config::kUseMouseIfAvailable, false);
+  ASSERT_EQ(config::SaveConfig(record, cfg), 0);
+
+  TmuxSession tmux(ProgramCommand("-S -DEBUG -C" + cfg.string()), dir.path().string());
+  ASSERT_TRUE(tmux.WaitFor("PONDRA DEBUG DUMPSTER")) << tmux.ScreenText();
+  EXPECT_TRUE(tmux.WaitFor("cfg_file      : " + cfg.string()));
+  EXPECT_TRUE(tmux.WaitFor("-------------------------------------- PRESS ENTER"));
+  tmux.Keys({"x"});  // only Enter goes on
+  EXPECT_TRUE(tmux.WaitFor("PONDRA DEBUG DUMPSTER"));
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
+  tmux.Keys({"Escape", "Escape"});
+  ASSERT_TRUE(tmux.WaitFor("Quit")) << tmux.ScreenText();
+  tmux.Keys({"y"});
+  ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
+  const std::string text = tmux.ScreenText();
+  EXPECT_NE(text.find("FILE HANDLES LEFT  START: "), std::string::npos) << text;
+  EXPECT_NE(text.find("FILE HANDLES LEFT FINISH: "), std::string::npos);
+  EXPECT_NE(text.find("MEMORY ALLOCATION SUMMARY"), std::string::npos);
+  EXPECT_NE(text.find("IGNORE THIS. THIS IS DEBUGGING INFORMATION FOR ME."), std::string::npos);
+}
+
+TEST_F(DesktopEndToEnd, MissingLanguageFileEndsTheRunWithItsLine) {
+  ScratchDir dir;
+  // A copy of the program alone, without its files beside it, in an empty directory.
+  std::filesystem::copy_file(kProgram, dir / "poread");
+  TmuxSession tmux((dir / "poread").string() + "; echo POREAD-EXIT=$?; sleep 60",
+                   dir.path().string());
+  ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=1")) << tmux.ScreenText();
+  EXPECT_NE(tmux.ScreenText().find("Missing Pondra Language File: POLANG.DEF"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace poread
