@@ -122,6 +122,22 @@ TEST(MailFdx, OtherSignaturesAndElementSizesAreRejected) {
   EXPECT_FALSE(MailFdxExists(dir.path()));
 }
 
+TEST(MailFdx, AnEmptyIndexIsSavedAsAnEmptyPage) {
+  // After mail removal took every message the file must say so, not keep old entries.
+  test::ScratchDir dir;
+  test::WriteBytes(dir / "MAIL.FDX", kThreeEntryFile);
+  MessageIndex index;
+  ASSERT_EQ(index.Create(0), kArrayOk);
+  ASSERT_EQ(SaveMailFdx(index, dir.path()), kArrayOk);
+  const std::vector<std::uint8_t> empty = {0,   0,   1,   0,   1,   0,  1, 0, 11, 0,
+                                           0,   0,   1,   0,   29,  0,  0, 0, 6,  'V',
+                                           'A', 'R', 'R', 'A', 'Y', 29, 0, 0, 0};
+  EXPECT_EQ(test::ReadBytes(dir / "MAIL.FDX"), empty);
+  MessageIndex loaded = ThreeEntries();
+  ASSERT_EQ(LoadMailFdx(dir.path(), BundleFamily::kQwk, 0, loaded), kArrayOk);
+  EXPECT_EQ(loaded.MsgCount(), 0);
+}
+
 TEST(MailFdx, PageBoundaryOfTheIndex) {
   test::ScratchDir dir;
   MessageIndex index;
