@@ -25,7 +25,6 @@ namespace poread::session {
 namespace {
 
 constexpr std::uint64_t kLowMemoryLimit = 25000;
-constexpr std::string_view kBanner = "Caldin Pondra V4.01P";
 
 void PrintLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
