@@ -26,12 +26,15 @@
 // it does not know, encryption) are extracted with the ZIP definition's EXTRACT command
 // instead.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/command_runner.h"
 #include "intake/archive_command.h"
 #include "intake/archiver_table.h"
 #include "platform/kit.h"
+#include "platform/window.h"
 #include "session/problem_report.h"
 #include "session/session_state.h"
 
@@ -91,6 +94,22 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
 
 /// Removes the symbolic links in `dir` (not in its subdirectories). Returns how many.
 int RemoveSymlinks(const std::string& dir);
+
+/// A framed one-line message in the middle of the screen while work goes on (an empty
+/// text shows nothing); the screen beneath comes back when it is closed or destroyed.
+class MessageWindow {
+ public:
+  MessageWindow(platform::Kit& kit, const platform::WindowColors& colours,
+                std::string_view text);
+  ~MessageWindow();
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+  void Close();
+
+ private:
+  platform::Kit& kit_;
+  std::optional<platform::ScopedWindow> window_;
+};
 
 /// The colours of the intake's windows and questions, from the colour record.
 platform::WindowColors DialogColours(const session::Session& session);
