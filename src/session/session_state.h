@@ -16,6 +16,7 @@
 #include "session/activity_log.h"
 #include "session/language_table.h"
 #include "session/program_files.h"
+#include "store/packet_description.h"
 
 namespace poread::session {
 
@@ -105,6 +106,9 @@ struct Session {
   LanguageTable language;
   ActivityLog log;
   intake::ArchiverTable archivers;
+  /// The open packet: description, conferences, message index and bundle. Reset at
+  /// every opening; empty while no packet is open.
+  store::Packet packet;
 
   /// The values the program-file lookups read.
   ProgramFileContext FileContext() const;
