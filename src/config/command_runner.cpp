@@ -773,6 +773,8 @@ std::optional<Redirections> ParseRedirections(std::string_view command) {
   return r;
 }
 
+std::string QuoteArgument(std::string_view word) { return QuoteWord(word); }
+
 std::string InteractiveShell() {
   const char* shell = std::getenv("SHELL");
   if (shell != nullptr && *shell != '\0') return shell;

@@ -155,6 +155,10 @@ struct Redirections {
 /// nullopt when a quote is not closed or a redirection names no file.
 std::optional<Redirections> ParseRedirections(std::string_view command);
 
+/// `word` as one word of a command line, for a direct run and for the shell alike: as it
+/// is when nothing in it is special, otherwise single-quoted ('\'' for a quote).
+std::string QuoteArgument(std::string_view word);
+
 /// The interactive shell: $SHELL when set and not empty, else /bin/sh.
 std::string InteractiveShell();
 
