@@ -13,6 +13,7 @@
 #include "config/colour_record.h"
 #include "config/config_record.h"
 #include "intake/archiver_table.h"
+#include "output/ansi_display.h"
 #include "session/activity_log.h"
 #include "session/language_table.h"
 #include "session/program_files.h"
@@ -92,6 +93,8 @@ struct Session {
   bool packet_open = false;
   bool message_base_missing = true;
   bool quit = false;
+  /// Set while a full-screen view uses the last row: the desktop status line is not drawn.
+  bool status_line_held = false;
 
   // For the debugging summary.
   std::uint64_t memory_at_start = 0;
@@ -109,6 +112,8 @@ struct Session {
   /// The open packet: description, conferences, message index and bundle. Reset at
   /// every opening; empty while no packet is open.
   store::Packet packet;
+  /// The ANSI interpreter's state, kept for the run (colours carry over between texts).
+  output::AnsiState ansi;
 
   /// The values the program-file lookups read.
   ProgramFileContext FileContext() const;
