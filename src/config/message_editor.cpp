@@ -209,19 +209,6 @@ void DrawMessageHeader(Kit& kit, const ColourRecord& colours, const MessageTextR
   screen.Write(ScreenPos{1, kConferenceColumn}, conference, attr);
 }
 
-SmallEditorRequest FromConfiguration(const EditorEnvironment& env, std::string file,
-                                     std::string title) {
-  const ConfigRecord& config = *env.config;
-  SmallEditorRequest r;
-  r.file = std::move(file);
-  r.buffer_size = MessageBufferSize(config);
-  r.window = SmallEditorWindow(config, env.kit->screen().Rows());
-  r.wrap_column = config.Get(kSmallEditorWordWrapWidth);
-  r.status_lines = config.Get(kDisplayEditorStatusLines);
-  r.title = std::move(title);
-  return r;
-}
-
 }  // namespace
 
 EditorTexts EditorTexts::From(const session::LanguageTable& language) {
@@ -328,6 +315,19 @@ std::string ExternalMessageEditorCommand(std::string_view setting, std::string_v
 
 // ---------------------------------------------------------------------------------------
 // The editors
+
+SmallEditorRequest ConfiguredSmallEditor(const EditorEnvironment& env, std::string file,
+                                         std::string title) {
+  const ConfigRecord& config = *env.config;
+  SmallEditorRequest r;
+  r.file = std::move(file);
+  r.buffer_size = MessageBufferSize(config);
+  r.window = SmallEditorWindow(config, env.kit->screen().Rows());
+  r.wrap_column = config.Get(kSmallEditorWordWrapWidth);
+  r.status_lines = config.Get(kDisplayEditorStatusLines);
+  r.title = std::move(title);
+  return r;
+}
 
 int SmallEditor(const EditorEnvironment& env, const SmallEditorRequest& request) {
   assert(env.kit != nullptr && env.config != nullptr && env.colours != nullptr);
@@ -436,8 +436,9 @@ int EditMessageText(const EditorEnvironment& env, const MessageTextRequest& requ
         screen.Save(ScreenRect{1, 1, kSavedTopRows, platform::kScreenCols});
     if (!request.sender.empty()) DrawMessageHeader(kit, *env.colours, request);
     const int result = SmallEditor(
-        env, FromConfiguration(env, request.file,
-                               request.title.empty() ? env.texts.message_title : request.title));
+        env,
+        ConfiguredSmallEditor(env, request.file,
+                              request.title.empty() ? env.texts.message_title : request.title));
     screen.Restore(top);
     return result;
   }
@@ -467,7 +468,7 @@ int EditFile(const EditorEnvironment& env, const std::string& file) {
     assert(env.run_command);
     return env.run_command(CommandWithFile(setting, file)).Ok() ? 0 : -1;
   }
-  return SmallEditor(env, FromConfiguration(env, file, file));
+  return SmallEditor(env, ConfiguredSmallEditor(env, file, file));
 }
 
 }  // namespace poread::config

@@ -106,6 +106,13 @@ struct SmallEditorRequest {
   std::string title;
 };
 
+/// The small editor as the configuration sets it up: `file` in the message-sized buffer,
+/// the configured window, wrap column and status lines, framed, cleared and saving what is
+/// beneath, titled `title`. Callers with their own title (the door keyword file, the quote
+/// buffer, pick lists) start from this.
+SmallEditorRequest ConfiguredSmallEditor(const EditorEnvironment& env, std::string file,
+                                         std::string title);
+
 /// Edits `request.file` in the small editor. Returns 0 when the text was saved at least
 /// once, -1 otherwise (also when the file could not be loaded, or memory is short: then
 /// a notice says why). A save that fails is reported after the editor closes; a failed
