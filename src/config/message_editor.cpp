@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -42,27 +41,6 @@ std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper;
-}
-
-// Characters a file name may hold and still be one plain word for the shell.
-bool PlainNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-         std::string_view("_./+,:@%=-").find(c) != std::string_view::npos;
-}
-
-std::string QuoteFileName(std::string_view name) {
-  if (!name.empty() && std::all_of(name.begin(), name.end(), PlainNameChar)) {
-    return std::string(name);
-  }
-  std::string quoted = "'";
-  for (char c : name) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 std::string LoadFailureText(platform::MemoLoadStatus status, const std::string& name) {
@@ -283,7 +261,7 @@ std::string EditorErrorText(int code) {
 }
 
 std::string CommandWithFile(std::string_view command, std::string_view file) {
-  const std::string quoted = QuoteFileName(file);
+  const std::string quoted = QuoteArgument(file);
   std::string result;
   bool replaced = false;
   std::size_t pos = 0;

@@ -20,8 +20,8 @@
 // question first), F1 help topic 270.
 //
 // External commands go through EditorEnvironment::run_command (normally RunCommand of
-// config/command_runner.h, see CommandRunnerFor). The name of the file edited is quoted
-// for the shell when it holds anything but plain name characters.
+// config/command_runner.h, see CommandRunnerFor). The name of the file edited goes in as
+// one word (QuoteArgument), so no file name can change what the command does.
 
 #include <cstddef>
 #include <cstdint>
@@ -170,7 +170,7 @@ std::string EditorStatusLine(const platform::MemoEditor& editor);
 std::string EditorErrorText(int code);
 
 /// `command` with every "%1" replaced by `file`, or `file` appended after a blank when
-/// there is none. The file name is quoted for the shell where it needs it.
+/// there is none. The file name is put in as one word (QuoteArgument).
 std::string CommandWithFile(std::string_view command, std::string_view file);
 
 /// The external message editor's command: the setting with the file (as CommandWithFile);
