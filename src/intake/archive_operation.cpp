@@ -172,6 +172,8 @@ ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::strin
   out.command = command;
   s.log.Write(Padded(OperationLogName(op), 10) + ": " + command);
 
+  // The archiver must not write through a link left in the directory.
+  if (op == ArchiveOperation::kExtract) RemoveSymlinks(dir);
   MessageWindow window(env.kit, DialogColours(s), message);
   config::RunOptions options;
   options.directory = dir;
