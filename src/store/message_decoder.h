@@ -5,8 +5,8 @@
 // Header. OPP and stored messages: the 190-byte stored header at the start of the buffer,
 // DateWritten 0 filled from the date text; the text starts at byte 190. QWK: the first
 // 128-byte block converted as ConvertQwkHeader does; the text starts at byte 128, and the
-// blanks that pad its last block are not text. A buffer shorter than its header decodes
-// as a header of zero bytes and no text.
+// blanks that pad its last block are not text. In a buffer shorter than its header the
+// missing header bytes read as zeros and there is no text.
 //
 // Text, byte by byte:
 //   - the packet line-end byte (0xE3 unless /E3= gave another) counts as 0x8D;
@@ -113,7 +113,7 @@ LineKind ClassifyLine(std::string_view line);
 
 /// One display line.
 struct MessageLine {
-  std::string text;  ///< code page 437, at most kMaxLineLength characters
+  std::string text;  ///< code page 437; at most kMaxLineLength characters before tabs grow
   LineKind kind = LineKind::kText;
   friend bool operator==(const MessageLine&, const MessageLine&) = default;
 };
@@ -141,7 +141,8 @@ struct DecodedMessage {
   MsgHeader header;
   std::vector<MessageLine> lines;
   KludgeValues kludges;
-  /// 0, or the errno of a failure to write the output file (nothing else fails).
+  /// 0, or why the output file could not be written (-1: it could not be created,
+  /// otherwise the errno of the write). Nothing else fails.
   int output_error = 0;
 
   std::size_t LineCount() const { return lines.size(); }
@@ -171,7 +172,8 @@ std::string ExpandTabs(std::string_view line, int tab_width);
 platform::StringList ToStringList(const std::vector<MessageLine>& lines);
 
 /// Writes the lines to `file` as a text file with CR LF line ends (through a temporary
-/// file renamed into place). Returns 0 or the errno of the failure.
+/// file renamed into place). Returns 0, -1 when it cannot be created, otherwise the errno
+/// of the failed write.
 int WriteLinesFile(const std::filesystem::path& file, const std::vector<MessageLine>& lines);
 
 }  // namespace poread::store
