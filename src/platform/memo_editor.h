@@ -244,7 +244,8 @@ class MemoEditor {
   // Replaces the text from `from` to `to` by `text` ("\n" separates lines) when the
   // result fits the buffer, the line limit and the line length; otherwise reports the
   // error (or beeps for an over-long line) and changes nothing. The cursor and the block
-  // marks follow the change. Returns the position after the inserted text, or nothing.
+  // marks follow the change. Returns false when refused; `end` gets the position after
+  // the inserted text.
   bool Replace(MemoPos from, MemoPos to, std::string_view text, MemoPos* end = nullptr);
   void ReplaceUnchecked(MemoPos from, MemoPos to, std::string_view text, MemoPos* end);
   std::string TextBetween(MemoPos from, MemoPos to) const;
