@@ -80,6 +80,8 @@ void Packet::Reset() {
   counters.Free();
   conferences.Free();
   description = PacketDescription{};
+  LastConference = -1;
+  LastMessage = 0;
 }
 
 }  // namespace poread::store

@@ -77,9 +77,9 @@ inline constexpr std::int16_t kNoConference = -1;
 
 /// Reply field limits (From, To, Subject) of the open packet.
 struct ReplyFieldLimits {
-  std::uint8_t from = 35;
-  std::uint8_t to = 35;
-  std::uint8_t subject = 71;
+  int from = 35;
+  int to = 35;
+  int subject = 71;
   friend bool operator==(const ReplyFieldLimits&, const ReplyFieldLimits&) = default;
 };
 /// The limits a QWK BBS imposes unless long fields were asked for.
@@ -152,6 +152,10 @@ struct Packet {
   ConfCounters counters;
   MessageIndex index;
   MessageBundle bundle;
+  /// The message the reader showed last (kept in the BBS information file at close):
+  /// its conference (-1 = none) and number.
+  std::int16_t LastConference = -1;
+  std::uint16_t LastMessage = 0;
 
   /// The bundle family of the packet's type (QWK for 1, OPP otherwise).
   BundleFamily family() const {
