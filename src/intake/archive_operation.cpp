@@ -177,8 +177,8 @@ ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::strin
   MessageWindow window(env.kit, DialogColours(s), message);
   config::RunOptions options;
   options.directory = dir;
-  out.run = config::RunCommand(config::MakeRunContext(s, env.kit), command + " >/dev/null",
-                               options);
+  out.run =
+      config::RunCommand(config::MakeRunContext(s, env.kit), command + " >/dev/null", options);
   s.archive_dos_error = out.run.dos_error;
   s.archive_exit_code = out.run.exit_code;
   if (s.archiver_pause) platform::TimedNotice(env.kit, "", 0);
@@ -186,9 +186,9 @@ ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::strin
 
   out.ok = out.run.Ok();
   if (!out.ok && problem != 0) {
-    ShowProblem(env, IsExecError(out.run.dos_error) ? session::problem::kProgramStartFailed : problem,
-                std::to_string(out.run.exit_code), std::to_string(out.run.dos_error),
-                OperationLogName(op));
+    ShowProblem(
+        env, IsExecError(out.run.dos_error) ? session::problem::kProgramStartFailed : problem,
+        std::to_string(out.run.exit_code), std::to_string(out.run.dos_error), OperationLogName(op));
   }
   if (op == ArchiveOperation::kExtract) RemoveSymlinks(dir);
   return out;
@@ -303,7 +303,8 @@ class LibraryRun {
     if (opened != platform::kZipOk) return opened;
     const std::vector<platform::ZipMember> members = zip.Members();
     for (const platform::ZipMember& m : members) {
-      window_.Line(Padded(std::to_string(m.size), 10) + " " + platform::MethodText(ZipAction::kExtract, m.method, m.name));
+      window_.Line(Padded(std::to_string(m.size), 10) + " " +
+                   platform::MethodText(ZipAction::kExtract, m.method, m.name));
     }
     env_.kit.WaitKey();
     return zip.status();
@@ -364,7 +365,9 @@ MessageWindow::MessageWindow(platform::Kit& kit, const platform::WindowColors& c
   kit.Refresh();
 }
 
-MessageWindow::~MessageWindow() { Close(); }
+MessageWindow::~MessageWindow() {
+  Close();
+}
 
 void MessageWindow::Close() {
   if (!window_) return;
@@ -460,8 +463,7 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
     if (IsAdd(op) && spec.empty()) {
       out.ok = true;  // nothing to add, as the library's "No files to compress"
     } else if (tmpl.empty()) {
-      s.log.Write(Padded(OperationLogName(op), 10) + ": " + "no command for " +
-                  request.archive);
+      s.log.Write(Padded(OperationLogName(op), 10) + ": " + "no command for " + request.archive);
       out.refused = true;
     } else {
       out = RunExternal(env, op, SubstituteArchiveCommand(tmpl, request.archive, spec), dir,

@@ -74,8 +74,8 @@ struct ArchiveOutcome {
   /// Refused before running: the archive was not recognised (problem 19 shown), or no
   /// command exists for the operation.
   bool refused = false;
-  bool library = false;  ///< ran in the internal ZIP library
-  int zip_status = 0;    ///< the library's status (0 when not run there)
+  bool library = false;   ///< ran in the internal ZIP library
+  int zip_status = 0;     ///< the library's status (0 when not run there)
   config::RunResult run;  ///< the external command's codes (zero when not run)
   std::string command;    ///< the command as logged
   /// A library extraction met a member stored with the deflate method.
@@ -99,8 +99,7 @@ int RemoveSymlinks(const std::string& dir);
 /// text shows nothing); the screen beneath comes back when it is closed or destroyed.
 class MessageWindow {
  public:
-  MessageWindow(platform::Kit& kit, const platform::WindowColors& colours,
-                std::string_view text);
+  MessageWindow(platform::Kit& kit, const platform::WindowColors& colours, std::string_view text);
   ~MessageWindow();
   MessageWindow(const MessageWindow&) = delete;
   MessageWindow& operator=(const MessageWindow&) = delete;

@@ -52,8 +52,8 @@ int CopyFileSafely(const std::string& from, const std::string& to) {
   }
 
   const std::size_t cut = to.find_last_of('/');
-  std::string temp = (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) +
-                     ".poread-copy-XXXXXX";
+  std::string temp =
+      (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) + ".poread-copy-XXXXXX";
   const int out = ::mkstemp(temp.data());
   if (out < 0) {
     const int err = errno;

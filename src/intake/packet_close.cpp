@@ -162,7 +162,7 @@ std::vector<std::string> UploadNames(const fs::path& list) {
 // What goes into one archive.
 struct PackJob {
   std::string name;                ///< the archive's name in the reply directory
-  const char* backup_extension;   ///< "R$$" or "H$$"
+  const char* backup_extension;    ///< "R$$" or "H$$"
   std::vector<std::string> names;  ///< files of the work directory
   bool outgoing = false;           ///< something is to be sent
   bool uploads = false;            ///< POFILE.FAT is to be worked through
@@ -281,8 +281,7 @@ bool PackHeld(IntakeEnv& env) {
 
 // Puts the reader's index, and the mail files rewritten by mail removal, back into the
 // packet, or takes the mail out of it when all of it was removed.
-void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state,
-                     const PacketCloseHooks& hooks) {
+void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state, const PacketCloseHooks& hooks) {
   session::Session& s = env.session;
   const bool tracking = s.config.Get(config::kAreaListTracking) != 0;
   if (!state.mail_removed && !(state.index_changed && tracking)) return;
@@ -334,8 +333,16 @@ CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
   if (hooks.close_message_base) hooks.close_message_base();
   bool failed = false;
   const std::string msg_file = state.packet_id + ".MSG";
-  if (state.qwk_reply && hooks.build_qwk_reply) {
-    const QwkReplyResult built = hooks.build_qwk_reply(msg_file);
+  if (state.qwk_reply) {
+    QwkReplyResult built;
+    if (hooks.build_qwk_reply) {
+      built = hooks.build_qwk_reply(msg_file);
+    } else if (const std::vector<std::string> replies =
+                   Names(platform::WithTrailingSlash(s.work_dir), "!*.*");
+               !replies.empty()) {
+      // Nothing can turn the stored replies into the reply file.
+      built = QwkReplyResult{false, replies.front(), ENOENT};
+    }
     if (!built.ok) {
       // The stored replies are not in the reply file: packing now would lose them.
       ShowProblem(env, session::problem::kQwkReplyFileFailed, built.failed_file,

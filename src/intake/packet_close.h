@@ -28,9 +28,9 @@ namespace poread::intake {
 
 /// What the rest of the reader knows about the packet being closed.
 struct PacketCloseState {
-  bool qwk_packet = false;  ///< the packet is of the QWK family (else the own family)
-  bool qwk_reply = false;   ///< replies go out in the QWK reply format
-  std::string packet_id;    ///< names the QWK reply file (packet ID + ".MSG")
+  bool qwk_packet = false;        ///< the packet is of the QWK family (else the own family)
+  bool qwk_reply = false;         ///< replies go out in the QWK reply format
+  std::string packet_id;          ///< names the QWK reply file (packet ID + ".MSG")
   bool mail_removed = false;      ///< killed mail was removed from the packet's files
   bool all_mail_removed = false;  ///< every message was removed
   bool index_changed = false;     ///< the message index changed since it was loaded
@@ -61,14 +61,15 @@ struct PacketCloseHooks {
 
 /// How the close went.
 struct CloseOutcome {
-  bool was_open = false;      ///< a packet was open
+  bool was_open = false;  ///< a packet was open
   bool packing_failed = false;
 };
 
 /// Closes the open packet (nothing happens when none is open):
 ///  1. the message base is closed;
-///  2. with the QWK reply format the QWK reply file is built; a failure shows problem 32
-///     and counts as a packing failure (the replies stay where they are);
+///  2. with the QWK reply format the QWK reply file is built; a failure (or "!" replies
+///     and no `build_qwk_reply` hook) shows problem 32 and counts as a packing failure
+///     (the replies stay where they are);
 ///  3. with -O only the index is saved and the reader returns to the start directory;
 ///  4. otherwise the reply archive is packed (texts 14 and 11, 13; problems 6 and 12;
 ///     "R$$" backup of the old reply when "Backup Last Reply File   : " is on; an old

@@ -126,7 +126,13 @@ void OldArchive(IntakeEnv& env, const std::string& dir, const std::string& name,
   request.spec = ProgramMasks("*.*");
   request.problem = session::problem::kUnpackFailed;
   request.directory = platform::WithTrailingSlash(s.work_dir);
-  RunArchiveOperation(env, request);
+  if (!RunArchiveOperation(env, request).ok) {
+    // Its replies are not back in the work directory, and packing would replace it: keep
+    // a copy under the backup name.
+    const std::string backup = platform::ForceExtension(
+        old->string(), question == session::text::kOldReplyQuestion ? "R$$" : "H$$");
+    CopyFileSafely(old->string(), backup);
+  }
 }
 
 // Asks whether a file that came with the packet moves to the attach directory.
@@ -203,7 +209,7 @@ void InstallNodelist(IntakeEnv& env, const std::string& packet) {
 
   // The copies keep the spelling the program gives the files.
   const std::pair<std::optional<fs::path>, const char*> files[] = {{data, "PONLV2.DAT"},
-                                                                    {index, "PONLV2.IDX"}};
+                                                                   {index, "PONLV2.IDX"}};
   FileSpec names;
   for (const auto& [file, fixed_name] : files) {
     if (!file) continue;
@@ -399,8 +405,8 @@ int ResumeOrChoose(IntakeEnv& env, const std::function<int()>& new_choice) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::optional<SessionRecord> record = ParseSessionFile(text);
 
-  const bool discard = platform::AskYesNo(
-      env.kit, s.Text(session::text::kDiscardSessionQuestion), false, DialogColours(s));
+  const bool discard = platform::AskYesNo(env.kit, s.Text(session::text::kDiscardSessionQuestion),
+                                          false, DialogColours(s));
   if (discard) {
     DeleteSessionFile(s);
     const std::string work = platform::WithTrailingSlash(s.work_dir);
@@ -469,8 +475,8 @@ bool OpenPacket(IntakeEnv& env, bool resumed, const PacketOpenHooks& hooks) {
       // The work directory may hold replies of the interrupted session: it stays, and so
       // does PSESSION.DAT.
       if (::chdir(s.startup_path.c_str()) != 0) {
-        ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno),
-                    s.work_dir, s.startup_path);
+        ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
+                    s.startup_path);
       }
       s.packet_open = false;
     } else {
@@ -491,8 +497,8 @@ void HandleNoControlFile(IntakeEnv& env) {
   const session::ProgramLookup lookup = session::FindProgram(FileContextOf(s), program);
   if (!program.empty() && lookup.found) {
     ShowProblem(env, session::problem::kNoControlFile, command, s.packet_file,
-                std::to_string(s.archive_exit_code) + " Exec Error: " +
-                    std::to_string(s.archive_dos_error));
+                std::to_string(s.archive_exit_code) +
+                    " Exec Error: " + std::to_string(s.archive_dos_error));
   } else {
     ShowProblem(env, session::problem::kExtractProgramMissing, command);
   }

@@ -71,7 +71,9 @@ bool SessionFileExists(const session::Session& session);
 /// made or entered) and makes it current, resets the archiver choice, extracts the whole
 /// packet (text 3; problem 5 and back to the start directory on failure), remembers the
 /// deflate flag, asks about a waiting reply file and hold file (texts 4 and 6, default
-/// No; Yes deletes it, No extracts it into the work directory too), moves the files
+/// No; Yes deletes it, No extracts it into the work directory too, and when that fails
+/// keeps a copy under the "R$$" or "H$$" backup name, since packing will replace it),
+/// moves the files
 /// listed in POFILE.LST to "Attach file Path      :" (or the start directory) and deletes
 /// them from the packet, installs a nodelist update (PONLV2.DAT and PONLV2.IDX into
 /// "Pondra Nodelist Path  :" or the program directory, logged "Pondra NodeList Updated",

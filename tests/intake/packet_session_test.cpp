@@ -22,14 +22,17 @@ using testenv::ZipMembers;
 
 // The two roads a ZIP packet can take.
 enum class Road { kLibrary, kExternal };
-const char* Name(Road road) { return road == Road::kLibrary ? "library" : "zip/unzip"; }
+const char* Name(Road road) {
+  return road == Road::kLibrary ? "library" : "zip/unzip";
+}
 
 class PacketTest : public IntakeTest {
  protected:
   // Takes the road: the library, or the shipped zip and unzip commands.
   bool Use(Road road) {
     s_.config.Set(config::kUseInternalZipper, road == Road::kLibrary);
-    if (road == Road::kExternal && (!testenv::HaveProgram("zip") || !testenv::HaveProgram("unzip"))) {
+    if (road == Road::kExternal &&
+        (!testenv::HaveProgram("zip") || !testenv::HaveProgram("unzip"))) {
       std::printf("skipped: zip and unzip are not installed\n");
       return false;
     }
@@ -39,7 +42,8 @@ class PacketTest : public IntakeTest {
   // A QWK packet BBS.QWK in the inbound directory, chosen with BBS.REP and BBS.HLD.
   void QwkPacket(bool deflate = true) {
     testenv::WriteZip(in_ / "BBS.QWK",
-                      {{"CONTROL.DAT", "control\r\n"}, {"MESSAGES.DAT", std::string(256, 'm')},
+                      {{"CONTROL.DAT", "control\r\n"},
+                       {"MESSAGES.DAT", std::string(256, 'm')},
                        {"001.NDX", std::string(5, 'n')}},
                       deflate);
     ChoosePacket("BBS.QWK", "BBS.REP", "BBS.HLD");
@@ -289,8 +293,8 @@ TEST_F(PacketTest, PackingFailureLosesNothing) {
     Road road;
     bool reply_dir_missing;  // else the compression command fails
   };
-  for (const Case c : {Case{Road::kLibrary, true}, Case{Road::kExternal, true},
-                       Case{Road::kExternal, false}}) {
+  for (const Case c :
+       {Case{Road::kLibrary, true}, Case{Road::kExternal, true}, Case{Road::kExternal, false}}) {
     SCOPED_TRACE(std::string(Name(c.road)) + (c.reply_dir_missing ? " no reply dir" : " fails"));
     if (!Use(c.road)) continue;
     QwkPacket();
@@ -372,8 +376,8 @@ TEST_F(PacketTest, MembersStayInsideTheWorkDirectory) {
     // unpacking; what matters here is where the members went.
     const bool unpacked = UnpackPacket(env_);
     EXPECT_TRUE(unpacked || road == Road::kExternal);
-    EXPECT_EQ(FilesIn(Work()), (std::set<std::string>{"CONTROL.DAT", "MESSAGES.DAT",
-                                                      "absolute.txt", "escaped.txt"}));
+    EXPECT_EQ(FilesIn(Work()), (std::set<std::string>{"CONTROL.DAT", "MESSAGES.DAT", "absolute.txt",
+                                                      "escaped.txt"}));
     EXPECT_FALSE(fs::is_symlink(Work() / "MESSAGES.DAT"));
     EXPECT_EQ(test::ReadText(victim), "untouched");
     EXPECT_FALSE(fs::exists(start_ / "escaped.txt"));
@@ -428,7 +432,7 @@ TEST_F(PacketTest, AttachedFilesAndNodelistLeaveThePacket) {
 // PSESSION.DAT: nine lines, byte for byte; CR LF accepted; lines over their limits are
 // refused both ways.
 TEST(SessionRecordTest, NineLinesWithLimits) {
-  SessionRecord r{"/in/BBS.QWK", "/out/BBS.REP", "BBS.HLD", "BBS.BIF", "unzip -o %1",
+  SessionRecord r{"/in/BBS.QWK", "/out/BBS.REP", "BBS.HLD",     "BBS.BIF",     "unzip -o %1",
                   "zip -m %1",   "zip -d %1",    "unzip -l %1", "/start/WORK/"};
   const std::string text = SessionFileText(r);
   EXPECT_EQ(text,
@@ -603,22 +607,30 @@ TEST_F(PacketTest, IndexAndRemovedMailGoBackIntoThePacket) {
   }
 }
 
-// A QWK reply file that cannot be built stops the packing: nothing is lost.
+// A QWK reply file that cannot be built (or with nothing to build it) stops the packing:
+// nothing is lost.
 TEST_F(PacketTest, QwkReplyFailureKeepsTheReplies) {
-  QwkPacket();
-  ASSERT_TRUE(UnpackPacket(env_));
-  ASSERT_TRUE(WriteSessionFile(env_));
-  test::WriteText(Work() / "!R1.1", "reply");
-  PacketCloseState state;
-  state.qwk_reply = true;
-  state.packet_id = "BBS";
-  PacketCloseHooks hooks;
-  hooks.build_qwk_reply = [](const std::string&) { return QwkReplyResult{false, "!R1.1", 28}; };
-  EXPECT_TRUE(Close(state, hooks).packing_failed);
-  EXPECT_EQ(view_.problems, std::vector<int>{32});
-  EXPECT_TRUE(fs::exists(Work() / "!R1.1"));
-  EXPECT_TRUE(SessionFile());
-  EXPECT_FALSE(fs::exists(out_ / "BBS.REP"));
+  for (const bool with_hook : {true, false}) {
+    SCOPED_TRACE(with_hook);
+    QwkPacket();
+    ASSERT_TRUE(UnpackPacket(env_));
+    ASSERT_TRUE(WriteSessionFile(env_));
+    test::WriteText(Work() / "!R1.1", "reply");
+    PacketCloseState state;
+    state.qwk_reply = true;
+    state.packet_id = "BBS";
+    PacketCloseHooks hooks;
+    if (with_hook) {
+      hooks.build_qwk_reply = [](const std::string&) { return QwkReplyResult{false, "!R1.1", 28}; };
+    }
+    view_.problems.clear();
+    EXPECT_TRUE(Close(state, hooks).packing_failed);
+    EXPECT_EQ(view_.problems, std::vector<int>{32});
+    EXPECT_TRUE(fs::exists(Work() / "!R1.1"));
+    EXPECT_TRUE(SessionFile());
+    EXPECT_FALSE(fs::exists(out_ / "BBS.REP"));
+    fs::remove_all(Work());
+  }
 }
 
 }  // namespace
