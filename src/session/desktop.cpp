@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "config/colour_record.h"
+#include "config/command_runner.h"
 #include "config/config_record.h"
+#include "config/key_reader.h"
+#include "config/screen_image.h"
+#include "intake/mail_location_screen.h"
+#include "intake/packet_selection.h"
 #include "platform/dos_files.h"
 #include "platform/dos_time.h"
 #include "platform/menu_library.h"
@@ -117,6 +122,7 @@ class Desktop {
   void About();
   void ChooseColours();
   void Pending(std::string_view what);
+  void OtherPacket();
 
   Session& s_;
   Kit& kit_;
@@ -167,6 +173,10 @@ bool Desktop::Run() {
   Redraw();
   platform::MenuRunOptions options;
   options.exit_keys = {platform::AltFunctionKey(9), platform::AltFunctionKey(10)};
+  // Menu entries carry their topic number as help index.
+  options.on_help = [this](std::uint16_t help) {
+    s_.help.Request(kit_, platform::HelpScreenKind::kMenu, help);
+  };
   while (!s_.quit) {
     platform::MenuResult r = runner_->Run(options);
     std::uint32_t code = 0;
@@ -208,8 +218,23 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kAbout:
       About();
       return;
+    case kMailLocations:
+      intake::RunMailLocationScreen(s_, kit_);
+      return;
+    case kOtherPacket:
+      OtherPacket();
+      return;
+    case kHelpSearch:
+      s_.help.Search(kit_);
+      return;
+    case kHelpContents:
+      s_.help.Contents(kit_);
+      return;
     case kColourFile:
       ChooseColours();
+      return;
+    case kShell:
+      config::RunCommand(config::MakeRunContext(s_, kit_), "");
       return;
     default:
       break;
@@ -227,6 +252,25 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
   } else {
     Pending("This command");
   }
+}
+
+// Leaves this packet for another: the menu comes off the screen, packet selection runs
+// with the BBS-file step, and the desktop is drawn again with the menu library and the
+// entries the new packet calls for.
+void Desktop::OtherPacket() {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  {
+    KitReportView view(kit_);
+    intake::IntakeEnv env{s_, kit_, view};
+    intake::SelectAndOpen(env, true);
+  }
+  if (!LoadMenu()) {
+    s_.quit = true;
+    return;
+  }
+  SetMenuStates();
+  Redraw();
 }
 
 void Desktop::Quit() {
@@ -320,6 +364,18 @@ void ShowLinesAndWaitForEnter(Kit& kit, const std::vector<std::string>& lines) {
   }
 }
 
+// Opens the help file; when it cannot be read, says why and leaves help off for the run.
+void OpenHelp(Session& s, Kit& kit) {
+  s.help.SetColours(platform::HelpColours::FromPickColours(
+      platform::PickColours::FromBytes(s.colours.PickListColours())));
+  s.help.SetSpeech(s.speech, nullptr);
+  const platform::HelpOpenResult opened = s.help.Open(s.help_file);
+  if (!opened.ok()) {
+    s.help.Close();
+    platform::TimedNotice(kit, opened.line, 10);
+  }
+}
+
 // The window of -DEBUG: where every program file was found.
 void ShowDebugWindow(Kit& kit, const Session& s) {
   const std::pair<std::string_view, std::string> lines[] = {
@@ -382,8 +438,10 @@ void DrawDesktop(const Session& s, Kit& kit) {
   screen.Write(ScreenPos{1, 1}, line, title_attr);
   const std::uint8_t fill = s.plain_frames ? static_cast<std::uint8_t>('#')
                                            : s.colours.Attribute(DesktopColours::kBackdropChar);
-  screen.Fill(platform::ScreenRect{2, 1, screen.Rows() - 1, platform::kScreenCols}, fill,
-              s.colours.Attribute(DesktopColours::kBackdrop));
+  const platform::ScreenRect backdrop{2, 1, screen.Rows() - 1, platform::kScreenCols};
+  screen.Fill(backdrop, fill, s.colours.Attribute(DesktopColours::kBackdrop));
+  // A packet may bring its own desktop picture.
+  if (s.packet_open) config::ShowScreenImage(screen, s.work_dir + "DESKTOP.BSV", backdrop);
   DrawStatusLine(s, kit);
 }
 
@@ -397,16 +455,21 @@ int RunDesktopSession(Session& s, Kit& kit) {
     kit.SetSoftCursor(static_cast<std::uint16_t>(s.config.Get(config::kMouseScreenMask)),
                       static_cast<std::uint16_t>(s.config.Get(config::kMouseCursorMask)));
   }
+  // The global hot keys, the screen saver and the ticker tape.
+  config::KeyReader key_reader;
+  config::InstallKeyReader(key_reader, s, kit);
   std::uint32_t last_status = 0;
-  kit.SetIdleProc([&s, &last_status](Kit& k) {
+  kit.SetIdleProc([&s, &last_status, &key_reader](Kit& k) {
     std::uint32_t now = k.Ticks();
     if (now - last_status >= 9) {  // about twice a second
       last_status = now;
       DrawStatusLine(s, k);
     }
+    key_reader.Idle(k);
   });
 
   ApplyColours(s, kit);
+  OpenHelp(s, kit);
   if (s.debug) ShowDebugWindow(kit, s);
 
   if ((s.tall_screen || s.config.Get(config::kFiftyLineMode) != 0) && kit.screen().Rows() == 25) {
@@ -439,10 +502,20 @@ int RunDesktopSession(Session& s, Kit& kit) {
     DrawDesktop(s, kit);
   }
 
+  // Choose and open a packet, unless told not to open one or given one already unpacked.
+  if (!s.skip_open && !s.direct_open) {
+    KitReportView view(kit);
+    intake::IntakeEnv env{s, kit, view};
+    intake::SelectAndOpen(env, false);
+    DrawDesktop(s, kit);
+  }
+
   Desktop desktop(s, kit);
   desktop.Run();
 
   // Shutdown steps that still have the screen.
+  kit.SetKeyHook({});  // both refer to this function's locals
+  kit.SetIdleProc({});
   kit.EnableMouse(false);
   s.log.Stop();
   s.language.Release();
