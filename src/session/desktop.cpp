@@ -12,8 +12,6 @@
 #include "config/config_record.h"
 #include "config/key_reader.h"
 #include "config/screen_image.h"
-#include "intake/mail_location_screen.h"
-#include "intake/packet_selection.h"
 #include "platform/dos_files.h"
 #include "platform/dos_time.h"
 #include "platform/menu_library.h"
@@ -122,7 +120,6 @@ class Desktop {
   void About();
   void ChooseColours();
   void Pending(std::string_view what);
-  void OtherPacket();
 
   Session& s_;
   Kit& kit_;
@@ -173,6 +170,10 @@ bool Desktop::Run() {
   Redraw();
   platform::MenuRunOptions options;
   options.exit_keys = {platform::AltFunctionKey(9), platform::AltFunctionKey(10)};
+  // Menu entries carry their topic number as help index.
+  options.on_help = [this](std::uint16_t help) {
+    s_.help.Request(kit_, platform::HelpScreenKind::kMenu, help);
+  };
   while (!s_.quit) {
     platform::MenuResult r = runner_->Run(options);
     std::uint32_t code = 0;
@@ -214,11 +215,11 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kAbout:
       About();
       return;
-    case kMailLocations:
-      intake::RunMailLocationScreen(s_, kit_);
+    case kHelpSearch:
+      s_.help.Search(kit_);
       return;
-    case kOtherPacket:
-      OtherPacket();
+    case kHelpContents:
+      s_.help.Contents(kit_);
       return;
     case kColourFile:
       ChooseColours();
@@ -242,25 +243,6 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
   } else {
     Pending("This command");
   }
-}
-
-// Leaves this packet for another: the menu comes off the screen, packet selection runs
-// with the BBS-file step, and the desktop is drawn again with the menu library and the
-// entries the new packet calls for.
-void Desktop::OtherPacket() {
-  if (runner_) runner_->Close();
-  runner_.reset();
-  {
-    KitReportView view(kit_);
-    intake::IntakeEnv env{s_, kit_, view};
-    intake::SelectAndOpen(env, true);
-  }
-  if (!LoadMenu()) {
-    s_.quit = true;
-    return;
-  }
-  SetMenuStates();
-  Redraw();
 }
 
 void Desktop::Quit() {
@@ -351,6 +333,18 @@ void ShowLinesAndWaitForEnter(Kit& kit, const std::vector<std::string>& lines) {
     w->Write(platform::WindowPos{static_cast<int>(i) + 1, 2}, lines[i]);
   }
   while (kit.WaitKey() != platform::kKeyEnter) {
+  }
+}
+
+// Opens the help file; when it cannot be read, says why and leaves help off for the run.
+void OpenHelp(Session& s, Kit& kit) {
+  s.help.SetColours(platform::HelpColours::FromPickColours(
+      platform::PickColours::FromBytes(s.colours.PickListColours())));
+  s.help.SetSpeech(s.speech, nullptr);
+  const platform::HelpOpenResult opened = s.help.Open(s.help_file);
+  if (!opened.ok()) {
+    s.help.Close();
+    platform::TimedNotice(kit, opened.line, 10);
   }
 }
 
@@ -447,6 +441,7 @@ int RunDesktopSession(Session& s, Kit& kit) {
   });
 
   ApplyColours(s, kit);
+  OpenHelp(s, kit);
   if (s.debug) ShowDebugWindow(kit, s);
 
   if ((s.tall_screen || s.config.Get(config::kFiftyLineMode) != 0) && kit.screen().Rows() == 25) {
@@ -476,14 +471,6 @@ int RunDesktopSession(Session& s, Kit& kit) {
     if (config::SaveConfig(s.config, s.cfg_file) != 0) {
       platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file, 10);
     }
-    DrawDesktop(s, kit);
-  }
-
-  // Choose and open a packet, unless told not to open one or given one already unpacked.
-  if (!s.skip_open && !s.direct_open) {
-    KitReportView view(kit);
-    intake::IntakeEnv env{s, kit, view};
-    intake::SelectAndOpen(env, false);
     DrawDesktop(s, kit);
   }
 

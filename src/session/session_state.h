@@ -14,6 +14,7 @@
 #include "config/config_record.h"
 #include "intake/archiver_table.h"
 #include "output/ansi_display.h"
+#include "platform/help_viewer.h"
 #include "session/activity_log.h"
 #include "session/language_table.h"
 #include "session/program_files.h"
@@ -109,6 +110,8 @@ struct Session {
   LanguageTable language;
   ActivityLog log;
   intake::ArchiverTable archivers;
+  /// The help file and its viewer; not open (help off) when the file could not be read.
+  platform::HelpViewer help;
   /// The open packet: description, conferences, message index and bundle. Reset at
   /// every opening; empty while no packet is open.
   store::Packet packet;
