@@ -12,6 +12,8 @@
 #include "config/config_record.h"
 #include "config/key_reader.h"
 #include "config/screen_image.h"
+#include "intake/mail_location_screen.h"
+#include "intake/packet_selection.h"
 #include "platform/dos_files.h"
 #include "platform/dos_time.h"
 #include "platform/menu_library.h"
@@ -120,6 +122,7 @@ class Desktop {
   void About();
   void ChooseColours();
   void Pending(std::string_view what);
+  void OtherPacket();
 
   Session& s_;
   Kit& kit_;
@@ -215,6 +218,12 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kAbout:
       About();
       return;
+    case kMailLocations:
+      intake::RunMailLocationScreen(s_, kit_);
+      return;
+    case kOtherPacket:
+      OtherPacket();
+      return;
     case kHelpSearch:
       s_.help.Search(kit_);
       return;
@@ -243,6 +252,25 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
   } else {
     Pending("This command");
   }
+}
+
+// Leaves this packet for another: the menu comes off the screen, packet selection runs
+// with the BBS-file step, and the desktop is drawn again with the menu library and the
+// entries the new packet calls for.
+void Desktop::OtherPacket() {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  {
+    KitReportView view(kit_);
+    intake::IntakeEnv env{s_, kit_, view};
+    intake::SelectAndOpen(env, true);
+  }
+  if (!LoadMenu()) {
+    s_.quit = true;
+    return;
+  }
+  SetMenuStates();
+  Redraw();
 }
 
 void Desktop::Quit() {
@@ -471,6 +499,14 @@ int RunDesktopSession(Session& s, Kit& kit) {
     if (config::SaveConfig(s.config, s.cfg_file) != 0) {
       platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file, 10);
     }
+    DrawDesktop(s, kit);
+  }
+
+  // Choose and open a packet, unless told not to open one or given one already unpacked.
+  if (!s.skip_open && !s.direct_open) {
+    KitReportView view(kit);
+    intake::IntakeEnv env{s, kit, view};
+    intake::SelectAndOpen(env, false);
     DrawDesktop(s, kit);
   }
 
