@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -40,7 +40,9 @@ constexpr std::string_view kWindowShellTitle = "Type EXIT to Return";
 constexpr std::string_view kShellBanner = "Type EXIT to RETURN to Caldin Pondra";
 constexpr std::string_view kPlainShell = "/bin/sh";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -53,7 +55,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool IsMarker(char c) { return c == '!' || c == '$' || c == '#'; }
+bool IsMarker(char c) {
+  return c == '!' || c == '$' || c == '#';
+}
 
 // Quote scanning shared by every parser below. Walks `text` and reports, for each
 // character, whether it stands outside any quote; the callback gets the index and that
@@ -234,9 +238,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overri
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     std::string_view entry(*e);
     const std::string_view name = entry.substr(0, entry.find('='));
-    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const std::string& o) {
-      return std::string_view(o).substr(0, o.find('=')) == name;
-    });
+    const bool replaced = std::any_of(
+        overrides.begin(), overrides.end(),
+        [&](const std::string& o) { return std::string_view(o).substr(0, o.find('=')) == name; });
     if (!replaced) env.emplace_back(entry);
   }
   env.insert(env.end(), overrides.begin(), overrides.end());
@@ -626,7 +630,9 @@ RunResult RunInWindow(Kit& kit, Window& window, const ExecPlan& plan, const Chil
       const pid_t done = waitpid(pid, &status, WNOHANG);
       exited = done == pid || (done < 0 && errno != EINTR);
     }
-    struct pollfd pfd {master, POLLIN, 0};
+    struct pollfd pfd {
+      master, POLLIN, 0
+    };
     // Once the child is gone only what is already waiting is read.
     const int ready = poll(&pfd, 1, exited ? 0 : 30);
     if (ready > 0 && (pfd.revents & POLLIN) != 0) {
@@ -773,7 +779,9 @@ std::optional<Redirections> ParseRedirections(std::string_view command) {
   return r;
 }
 
-std::string QuoteArgument(std::string_view word) { return QuoteWord(word); }
+std::string QuoteArgument(std::string_view word) {
+  return QuoteWord(word);
+}
 
 std::string InteractiveShell() {
   const char* shell = std::getenv("SHELL");
@@ -921,10 +929,10 @@ RunResult RunCommand(const RunContext& ctx, std::string_view command_in,
     // 3 and 6, the window form.
     const ColourRecord* c = ctx.colours;
     const platform::WindowColors colours =
-        c == nullptr ? platform::WindowColors{0x1F, 0x1F, 0x1E}
-                     : platform::WindowColors{c->Attribute(kWindowFormText),
-                                              c->Attribute(kWindowFormFrame),
-                                              c->Attribute(kWindowFormTitle)};
+        c == nullptr
+            ? platform::WindowColors{0x1F, 0x1F, 0x1E}
+            : platform::WindowColors{c->Attribute(kWindowFormText), c->Attribute(kWindowFormFrame),
+                                     c->Attribute(kWindowFormTitle)};
     platform::ScopedWindow window(
         kit.windows(), platform::ScreenRect::FromCorners(form->x1, form->y1, form->x2, form->y2),
         platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath, colours,

@@ -70,7 +70,8 @@ struct RunResult {
 /// must stay valid during the run; `log` may be null.
 struct RunContext {
   platform::Kit* kit = nullptr;
-  const ConfigRecord* config = nullptr;  ///< "Check Program Existence", "Clear Screen for DosCall", ShellPrompt, mouse masks
+  const ConfigRecord* config =
+      nullptr;  ///< "Check Program Existence", "Clear Screen for DosCall", ShellPrompt, mouse masks
   const ColourRecord* colours = nullptr;  ///< window-form colours (offsets 135 to 137)
   session::ProgramFileContext files;      ///< program lookup (never the work directory)
   session::ReportSettings reports;        ///< where problem 28 is read from
@@ -118,8 +119,8 @@ RunResult RunProgram(const RunContext& ctx, std::string_view command, bool use_i
 /// redirections opened by the reader (-1: output file not created, -2: input file not
 /// opened; the program is then not run); "#" is dropped and the command goes to the shell
 /// unchanged, redirections and all, as does a command without a marker.
-RunResult RedirectAndRun(const RunContext& ctx, std::string_view command,
-                         platform::Window* window, const std::string& directory);
+RunResult RedirectAndRun(const RunContext& ctx, std::string_view command, platform::Window* window,
+                         const std::string& directory);
 
 // ---------------------------------------------------------------------------------------
 // The pieces, for callers and tests.
@@ -148,7 +149,7 @@ std::optional<std::vector<std::string>> SplitCommandWords(std::string_view comma
 
 /// A direct-run command with its redirections taken out.
 struct Redirections {
-  std::string command;  ///< the rest, still quoted as given
+  std::string command;                ///< the rest, still quoted as given
   std::optional<std::string> input;   ///< file for standard input, quotes removed
   std::optional<std::string> output;  ///< file for standard output, quotes removed
 };

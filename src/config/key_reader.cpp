@@ -183,8 +183,8 @@ void KeyReader::EditOrView(Kit& kit, bool edit) {
 }
 
 void KeyReader::PickListEditor(Kit& kit) {
-  if (!services_.pick_or_literal ||
-      (table_.alt_p.empty() && !services_.edit_list) || !services_.run_context) {
+  if (!services_.pick_or_literal || (table_.alt_p.empty() && !services_.edit_list) ||
+      !services_.run_context) {
     kit.screen().Bell();
     return;
   }

@@ -20,8 +20,12 @@ constexpr platform::Attr kBlink = 0x80;
 constexpr double kTicksPerMs = 18.2065 / 1000.0;
 constexpr platform::WindowColors kRaceColours{0x07, 0x0F, 0x0E};
 
-platform::Attr RunnerAttr(int k) { return static_cast<platform::Attr>(10 + k); }
-int RunnerRow(int k) { return 2 * k - 1; }
+platform::Attr RunnerAttr(int k) {
+  return static_cast<platform::Attr>(10 + k);
+}
+int RunnerRow(int k) {
+  return 2 * k - 1;
+}
 
 }  // namespace
 

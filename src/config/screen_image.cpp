@@ -91,14 +91,14 @@ void DrawScreenImage(platform::Screen& screen, const ScreenImage& image,
       area.value_or(ScreenRect{1, 1, screen.Rows() - 1, platform::kScreenCols})
           .Intersect(ScreenRect{1, 1, screen.Rows() - 1, platform::kScreenCols});
   if (clip.Empty()) return;
-  const std::size_t limit = std::min(
-      image.cells.size(), static_cast<std::size_t>(clip.Height()) * platform::kScreenCols);
+  const std::size_t limit =
+      std::min(image.cells.size(), static_cast<std::size_t>(clip.Height()) * platform::kScreenCols);
   for (std::size_t i = 0; i < limit; ++i) {
     const int index = static_cast<int>(i);
-    PutClipped(screen, clip,
-               ScreenPos{clip.top + index / platform::kScreenCols,
-                         1 + index % platform::kScreenCols},
-               image.cells[i]);
+    PutClipped(
+        screen, clip,
+        ScreenPos{clip.top + index / platform::kScreenCols, 1 + index % platform::kScreenCols},
+        image.cells[i]);
   }
 }
 

@@ -111,16 +111,16 @@ bool ScreenSaver::PasswordAccepted(Kit& kit) {
   const int width = static_cast<int>(kPasswordPrompt.size() + kPasswordBox) + 5;
   const int left = (platform::kScreenCols - width) / 2 + 1;
   const int top = kit.screen().Rows() / 2 - 1;
-  platform::ScopedWindow box(kit.windows(), platform::ScreenRect{top, left, top + 2, left + width - 1},
-                             platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
-                             kit.colors().notice);
+  platform::ScopedWindow box(
+      kit.windows(), platform::ScreenRect{top, left, top + 2, left + width - 1},
+      platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath, kit.colors().notice);
   const int field = static_cast<int>(kPasswordPrompt.size()) + 3;
   box->Write(platform::WindowPos{1, 2}, kPasswordPrompt);
   kit.screen().SetCursorShape(platform::CursorShape::kUnderline);
   std::string answer;
   for (;;) {
-    box->Write(platform::WindowPos{1, field}, std::string(answer.size(), '*') +
-                                                  std::string(kPasswordBox - answer.size(), ' '));
+    box->Write(platform::WindowPos{1, field},
+               std::string(answer.size(), '*') + std::string(kPasswordBox - answer.size(), ' '));
     box->SetCursor(platform::WindowPos{1, field + static_cast<int>(answer.size())});
     const platform::Key key = kit.WaitKey();
     if (key == platform::kKeyEnter) break;

@@ -25,8 +25,8 @@
 namespace poread::config {
 
 struct ScreenSaverSettings {
-  int minutes = 0;           ///< 0 (or less): the saver never starts
-  std::string password;      ///< empty: none
+  int minutes = 0;       ///< 0 (or less): the saver never starts
+  std::string password;  ///< empty: none
   int art_code = 1;
   bool blank_first = false;  ///< "Hide Desktop Status Line:"
   std::string image_file;    ///< SSAVER.BSV in the start-up directory

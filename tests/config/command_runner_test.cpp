@@ -125,8 +125,8 @@ TEST(WindowFormTest, ParsesAndChecksTheCorners) {
       {"W 0 5 70 20", true, false, "", true},         // a zero coordinate
       {"W 10 5 81 20", true, false, "", true},        // off the screen
       {"W 10 5 70 26", true, false, "", true},
-      {"W 10 5 11 20", true, false, "", true},        // no room inside the frame
-      {"w -h", false, false, "", false},              // the program w
+      {"W 10 5 11 20", true, false, "", true},  // no room inside the frame
+      {"w -h", false, false, "", false},        // the program w
       {"W 10 5 70", false, false, "", false},
       {"ls -l", false, false, "", false},
   };
@@ -192,7 +192,8 @@ TEST_F(RunnerTest, MissingProgramIsProblem28WhenTheCheckIsOn) {
 
   // Found programs run under their full name; the check can be turned off per call.
   EXPECT_EQ(Run("!true"), (RunResult{0, 0}));
-  EXPECT_EQ(Run("no-such-program-anywhere 2>/dev/null", RunOptions{false, {}}), (RunResult{0, 127}));
+  EXPECT_EQ(Run("no-such-program-anywhere 2>/dev/null", RunOptions{false, {}}),
+            (RunResult{0, 127}));
 }
 
 TEST_F(RunnerTest, ProgramsAreNeverTakenFromTheWorkDirectory) {

@@ -98,8 +98,8 @@ TEST_F(KeyReaderTest, TheQuestionMarkRuleQuotesTheTypedName) {
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 
   // An empty answer or Esc ends it.
-  hk_.backend().PushKeys({platform::kKeyAltV, platform::kKeyEnter, platform::kKeyAltV,
-                          platform::kKeyEsc});
+  hk_.backend().PushKeys(
+      {platform::kKeyAltV, platform::kKeyEnter, platform::kKeyAltV, platform::kKeyEsc});
   fs::remove(dir_ / "copied.txt");
   EXPECT_EQ(ScreenGets({platform::CharKey('q')}), platform::CharKey('q'));
   EXPECT_FALSE(fs::exists(dir_ / "copied.txt"));

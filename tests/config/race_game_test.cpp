@@ -14,13 +14,11 @@ TEST(RaceGameTest, StepLimits) {
     int limit;
   };
   const Case cases[] = {
-      {{10, 10, 10, 10, 10}, 1, 2},
-      {{10, 10, 10, 10, 10}, 5, 2},
-      {{10, 5, 3, 12, 20}, 3, 4},   // highest-numbered behind runner 1
-      {{10, 5, 3, 12, 20}, 2, 2},   // behind, but not the highest-numbered
-      {{10, 5, 3, 12, 20}, 5, 1},   // highest-numbered ahead
-      {{10, 5, 3, 12, 20}, 4, 2},
-      {{10, 5, 3, 12, 20}, 1, 2},
+      {{10, 10, 10, 10, 10}, 1, 2}, {{10, 10, 10, 10, 10}, 5, 2},
+      {{10, 5, 3, 12, 20}, 3, 4},  // highest-numbered behind runner 1
+      {{10, 5, 3, 12, 20}, 2, 2},  // behind, but not the highest-numbered
+      {{10, 5, 3, 12, 20}, 5, 1},  // highest-numbered ahead
+      {{10, 5, 3, 12, 20}, 4, 2},   {{10, 5, 3, 12, 20}, 1, 2},
       {{10, 12, 3, 1, 1}, 5, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(RaceStepLimit(c.pos, c.k), c.limit) << c.k;

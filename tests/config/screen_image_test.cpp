@@ -28,9 +28,9 @@ TEST(ScreenImageTest, WindowFormBytesExactly) {
   Screen s;
   s.Write(ScreenPos{3, 5}, "AB", 0x1E);
   s.Write(ScreenPos{4, 5}, "CD", 0x4F);
-  const std::vector<std::uint8_t> expected = {
-      0x06, 'W', 'I', 'N', 'D', 'O', 'W', 3, 0, 5, 0, 4, 0, 6, 0,
-      'A',  0x1E, 'B', 0x1E, 'C', 0x4F, 'D', 0x4F};
+  const std::vector<std::uint8_t> expected = {0x06, 'W', 'I',  'N', 'D',  'O', 'W', 3,
+                                              0,    5,   0,    4,   0,    6,   0,   'A',
+                                              0x1E, 'B', 0x1E, 'C', 0x4F, 'D', 0x4F};
   EXPECT_EQ(WindowImageBytes(s, ScreenRect{3, 5, 4, 6}), expected);
 
   Screen shown;
@@ -114,10 +114,10 @@ TEST(ScreenImageTest, MissingAndBrokenFiles) {
   test::WriteBytes(dir / "EMPTY.BSV", {});
   EXPECT_FALSE(ShowScreenImage(s, (dir / "EMPTY.BSV").string()));
   // A window form with its bottom above its top, or a zero corner.
-  EXPECT_FALSE(ParseScreenImage(std::vector<std::uint8_t>{0x06, 'W', 'I', 'N', 'D', 'O', 'W', 5,
-                                                          0, 1, 0, 4, 0, 80, 0}));
-  EXPECT_FALSE(ParseScreenImage(std::vector<std::uint8_t>{0x06, 'W', 'I', 'N', 'D', 'O', 'W', 0,
-                                                          0, 1, 0, 4, 0, 80, 0}));
+  EXPECT_FALSE(ParseScreenImage(
+      std::vector<std::uint8_t>{0x06, 'W', 'I', 'N', 'D', 'O', 'W', 5, 0, 1, 0, 4, 0, 80, 0}));
+  EXPECT_FALSE(ParseScreenImage(
+      std::vector<std::uint8_t>{0x06, 'W', 'I', 'N', 'D', 'O', 'W', 0, 0, 1, 0, 4, 0, 80, 0}));
   EXPECT_FALSE(ParseScreenImage(std::vector<std::uint8_t>{0x06, 'W', 'I', 'N', 'D', 'O', 'W', 1}));
   EXPECT_EQ(s.Cells(), Screen().Cells());
 }

@@ -133,7 +133,8 @@ TEST_F(ScreenSaverTest, PictureAndPassword) {
   test::ScratchDir dir;
   platform::Screen picture;
   picture.Write(ScreenPos{5, 10}, "Gone fishing", 0x1E);
-  test::WriteBytes(dir / "SSAVER.BSV", WindowImageBytes(picture, platform::ScreenRect{5, 10, 5, 21}));
+  test::WriteBytes(dir / "SSAVER.BSV",
+                   WindowImageBytes(picture, platform::ScreenRect{5, 10, 5, 21}));
   Use({1, "Secret", 2, false, (dir / "SSAVER.BSV").string()});
   bool saw_picture = false;
   hk_.backend().OnPoll([&](HeadlessBackend& b) {
