@@ -223,7 +223,10 @@ class LibraryRun {
     if (status != platform::kZipOk) window_.Line(platform::StatusReport(status));
     out.zip_status = status;
     out.ok = platform::IsSuccess(status);
-    if (!out.ok || env_.session.archiver_pause) env_.kit.WaitKey();
+    // A listing stays up until it was read.
+    if (!out.ok || env_.session.archiver_pause || request_.operation == ArchiveOperation::kView) {
+      env_.kit.WaitKey();
+    }
     return out;
   }
 
@@ -306,7 +309,6 @@ class LibraryRun {
       window_.Line(Padded(std::to_string(m.size), 10) + " " +
                    platform::MethodText(ZipAction::kExtract, m.method, m.name));
     }
-    env_.kit.WaitKey();
     return zip.status();
   }
 

@@ -328,17 +328,30 @@ bool WriteSessionFile(IntakeEnv& env) {
     return false;
   }
   const std::string path = SessionFilePath(env.session);
-  const std::string temp = path + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    ok = static_cast<bool>(out);
+  std::string temp = path + ".XXXXXX";
+  int err = 0;
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    err = errno;
+  } else {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0 && err == 0) {
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno != EINTR) err = errno;
+      if (n > 0) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+      }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (err == 0 && ::fchmod(fd, 0666 & ~mask) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (err == 0) err = errno;
+    ::unlink(temp.c_str());
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  const int err = errno;
-  ::unlink(temp.c_str());
   platform::TimedNotice(env.kit, std::string(kSessionFileName) + " could not be written (error " +
                                      std::to_string(err) + ")");
   return false;
@@ -370,6 +383,7 @@ bool UnpackPacket(IntakeEnv& env) {
   }
 
   s.archiver_choice = session::ArchiverChoice::kUndecided;
+  s.archive_dos_error = s.archive_exit_code = 0;
   const std::string packet = s.packet_dir + s.packet_file;
   ArchiveRequest request;
   request.operation = ArchiveOperation::kExtract;

@@ -116,10 +116,20 @@ TEST_F(ArchiveOperationTest, FailuresReportTheirProblems) {
   view_.problems.clear();
   s_.config.Set(config::kUseArchiverDetector, true);
   s_.archiver_choice = session::ArchiverChoice::kUndecided;
+  std::string screen;  // what the progress window shows while it waits for the key
+  hk_.backend().OnPoll([&](platform::HeadlessBackend& b) {
+    for (int row = 1; row <= b.FrameRows(); ++row) screen += b.RowText(row) + "\n";
+  });
   out = Extract(in_ / "BROKEN.QWK");
   EXPECT_FALSE(out.ok);
   EXPECT_TRUE(out.library);
   EXPECT_EQ(view_.problems, std::vector<int>{70});
+  EXPECT_NE(screen.find("Uncompressing. Please Wait"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("BROKEN.QWK is not a valid ZIP file"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Error (" + std::to_string(out.zip_status) + ") " +
+                        platform::StatusText(out.zip_status)),
+            std::string::npos)
+      << screen;
 }
 
 // Data shrunk with 9-bit LZW codes, literals only: what PKZIP 1.x wrote as method 1.
