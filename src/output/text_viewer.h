@@ -56,6 +56,10 @@ inline constexpr int kEndBellsToLeave = 3;
 /// What the viewer (and the bulletin screens) need from the program. The procedures may
 /// be empty: then that part is left out (no speech, no help) or the key beeps.
 struct ViewerContext {
+  ViewerContext(platform::Kit& kit_in, const config::ColourRecord& colours_in,
+                const session::LanguageTable& texts_in, AnsiState& ansi_in)
+      : kit(kit_in), colours(colours_in), texts(texts_in), ansi(ansi_in) {}
+
   platform::Kit& kit;
   const config::ColourRecord& colours;
   const session::LanguageTable& texts;
