@@ -434,12 +434,20 @@ HelpOpenResult HelpViewer::Open(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return failed(kHelpReadError, "cannot be read");
+  return OpenText(text.str(), path.string());
+}
 
+HelpOpenResult HelpViewer::OpenText(std::string_view text, std::string_view name) {
+  HelpOpenResult result;
   HelpFile file;
-  HelpParseResult parsed = file.Parse(text.str());
+  HelpParseResult parsed = file.Parse(text);
   if (!parsed.ok) {
-    std::string where = parsed.line > 0 ? "line " + std::to_string(parsed.line) + ": " : "";
-    return failed(kHelpInvalidFormat, where + parsed.message);
+    const std::string where =
+        parsed.line > 0 ? "line " + std::to_string(parsed.line) + ": " : std::string();
+    result.code = kHelpInvalidFormat;
+    result.line = HelpOpenFailureLine(kHelpInvalidFormat, name);
+    result.detail = std::string(name) + ": " + where + parsed.message;
+    return result;
   }
   file_ = std::move(file);
   open_ = true;

@@ -99,6 +99,9 @@ class HelpViewer {
   /// Reads the help file at `path`, replacing any file read before (which is kept when
   /// the new one cannot be read).
   HelpOpenResult Open(const std::filesystem::path& path);
+  /// The same for a help file's text already in memory; `name` stands for the file in
+  /// the result's texts.
+  HelpOpenResult OpenText(std::string_view text, std::string_view name);
   bool IsOpen() const { return open_; }
   /// Forgets the file; help is off afterwards.
   void Close();
