@@ -510,6 +510,25 @@ TEST_F(EntryScreenTest, DrawsPromptsFieldsTitleAndLeavesTheScreenAsFound) {
   EXPECT_EQ(keys().RowText(kWindow.top + 1), std::string(80, '.'));
 }
 
+TEST_F(EntryScreenTest, MouseMovesToFieldsAndPressesButtons) {
+  std::string a = "a", b = "b", secret = "pw";
+  EntryScreen es(kit(), kWindow, "Mouse", colours_);
+  es.AddString({1, 2, 20}, "A:", a, 10);
+  es.AddString({2, 2, 20}, "B:", b, 10);
+  es.AddString({3, 2, 20}, "Secret:", secret, 10).Password();
+  es.AddOkCancel(5, 10, 20);
+  std::string shown;
+  keys().OnPoll([&](HeadlessBackend&) { shown = Cells(3, 20, 4); });
+  // Inside the frame: window row r is screen row top + r, window column c is left + c.
+  keys().PushClick(ScreenPos{kWindow.top + 2, kWindow.left + 21});  // field B, after "b"
+  keys().PushKey('x');
+  keys().PushClick(ScreenPos{kWindow.top + 5, kWindow.left + 11});  // OK
+  EXPECT_EQ(es.Run(), kEntryAccept);
+  EXPECT_EQ(b, "bx");
+  EXPECT_EQ(a, "a");
+  EXPECT_EQ(shown, "**  ");
+}
+
 TEST(DayNumberTest, CalendarRoundTrip) {
   EXPECT_EQ(MakeDayNumber(1980, 1, 1), 0);
   EXPECT_EQ(MakeDayNumber(1980, 1, 2), 1);
