@@ -1,5 +1,7 @@
 #include "intake/bbs_info_screen.h"
 
+#include <algorithm>
+
 #include "platform/entry_screen.h"
 #include "platform/notice.h"
 #include "session/text_ids.h"

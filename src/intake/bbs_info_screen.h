@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "intake/bbs_info.h"
 #include "platform/kit.h"
@@ -22,7 +23,6 @@ std::vector<std::string> BbsStatisticsLines(const BbsInfoRec& rec);
 
 /// Edits `file`; true when the user accepted and the file was written. A failed write is
 /// reported in a notice.
-bool EditBbsInfo(session::Session& session, platform::Kit& kit,
-                 const std::filesystem::path& file);
+bool EditBbsInfo(session::Session& session, platform::Kit& kit, const std::filesystem::path& file);
 
 }  // namespace poread::intake

@@ -59,7 +59,9 @@ std::string UpTo(std::string_view text, char stop) {
   return std::string(text.substr(0, text.find(stop)));
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string WithoutSlash(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -178,7 +180,9 @@ int Chooser::ListHeight() const {
   return 15;
 }
 
-bool Chooser::SpeechOn() const { return s_.speech && speech_ != nullptr && speech_->speak; }
+bool Chooser::SpeechOn() const {
+  return s_.speech && speech_ != nullptr && speech_->speak;
+}
 
 void Chooser::Announce(const std::string& line) {
   if (!SpeechOn()) return;
@@ -296,7 +300,8 @@ const PacketListEntry* Chooser::Current() const {
 }
 
 PacketCommandNames Chooser::NamesOf(const PacketListEntry& entry) const {
-  const CompanionNames names = CompanionsOf(entry.name, s_.config.Get(config::kUseRepExtensionOnly));
+  const CompanionNames names =
+      CompanionsOf(entry.name, s_.config.Get(config::kUseRepExtensionOnly));
   return PacketCommandNames{s_.packet_dir, s_.reply_dir, entry.name,
                             names.reply,   names.bif,    names.hold};
 }
@@ -414,10 +419,11 @@ bool Chooser::Rename(const PacketListEntry& entry) {
     std::string old_name;
     std::string new_name;
   };
-  std::array<Row, 4> rows = {Row{"Packet file :", s_.packet_dir, old_names.packet, old_names.packet},
-                             Row{"Reply file  :", s_.reply_dir, old_names.reply, old_names.reply},
-                             Row{"Hold file   :", s_.reply_dir, old_names.hold, old_names.hold},
-                             Row{"BIF file    :", s_.packet_dir, old_names.bif, old_names.bif}};
+  std::array<Row, 4> rows = {
+      Row{"Packet file :", s_.packet_dir, old_names.packet, old_names.packet},
+      Row{"Reply file  :", s_.reply_dir, old_names.reply, old_names.reply},
+      Row{"Hold file   :", s_.reply_dir, old_names.hold, old_names.hold},
+      Row{"BIF file    :", s_.packet_dir, old_names.bif, old_names.bif}};
 
   constexpr int kWidth = 76;
   constexpr int kShownOld = 24;
@@ -560,7 +566,9 @@ std::string Chooser::Run() {
                           pf::WindowColors{colours.item, colours.frame, colours.title},
                           s_.Text(text::kPacketListTitle));
   for (;;) {
-    switch (Act(Interact(window.get()))) {
+    const int pressed = Interact(window.get());
+    button_ = 0;  // after any button, Enter opens again
+    switch (Act(pressed)) {
       case Next::kStay:
         break;
       case Next::kRebuild:

@@ -11,8 +11,8 @@
 // key).
 //
 // Keys: Up, Down, PgUp, PgDn, Home, End move in the list; Left, Right, Tab and Shift-Tab
-// move between the buttons; Enter presses the current button (Open at first); a button's
-// hot letter (or Alt with it) presses that button; Esc and the right mouse button leave.
+// move between the buttons; Enter presses the current button (Open again after every button); a
+// button's hot letter (or Alt with it) presses that button; Esc and the right mouse button leave.
 // A click on a button presses it; a click on the highlighted entry opens it.
 //
 // Buttons: 1 opens the highlighted packet (ends the chooser with its name) or moves to

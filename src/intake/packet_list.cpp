@@ -44,8 +44,8 @@ std::string ShownName(const std::string& name) {
 std::string PacketLine(const PacketListRequest& request, const std::vector<Receipt>& receipts,
                        const pf::DirEntry& packet) {
   const CompanionNames names = CompanionsOf(packet.name, request.rep_extension_only);
-  std::string line = ShownName(packet.name) + " " + pf::DateText(packet.packed_time, kListDateStyle) +
-                     SizeText(packet.size);
+  std::string line = ShownName(packet.name) + " " +
+                     pf::DateText(packet.packed_time, kListDateStyle) + SizeText(packet.size);
 
   const std::optional<FileFacts> reply = StatFile(request.reply_dir + names.reply);
   if (!reply) {
@@ -128,7 +128,8 @@ std::vector<PacketListEntry> BuildPacketList(const PacketListRequest& request, P
       if (!listed.insert(file.name).second) continue;
       if (request.file_check) {
         if (request.archivers == nullptr) continue;
-        if (request.archivers->Identify(request.packet_dir + file.name, request.internal_zip) <= 0) {
+        if (request.archivers->Identify(request.packet_dir + file.name, request.internal_zip) <=
+            0) {
           continue;
         }
       }

@@ -50,9 +50,9 @@ struct PacketListEntry {
 
 /// What to list and how.
 struct PacketListRequest {
-  std::string spec;        ///< blank-separated patterns; empty = kDefaultSearchSpec
-  std::string packet_dir;  ///< where packets are looked for (trailing "/")
-  std::string reply_dir;   ///< where replies and hold files are looked for (trailing "/")
+  std::string spec;                 ///< blank-separated patterns; empty = kDefaultSearchSpec
+  std::string packet_dir;           ///< where packets are looked for (trailing "/")
+  std::string reply_dir;            ///< where replies and hold files are looked for (trailing "/")
   bool rep_extension_only = false;  ///< "Use REP Extension Only   : "
   /// "Packet List File Check:": keep only files the archiver table identifies.
   bool file_check = false;

@@ -20,12 +20,12 @@ namespace poread::intake {
 /// What kind of packet is open, and in which form its replies go back. The codes are
 /// stored in this byte form wherever a packet type is kept.
 enum class PacketType : std::uint8_t {
-  kOpp = 0,      ///< the reader's own family (brdinfo.dat or MAIL.DAT)
-  kQwk = 1,      ///< CONTROL.DAT or MESSAGES.DAT
-  kText = 2,     ///< known by name only, no importer
-  kMhs = 3,      ///< known by name only, no importer
-  kBw = 4,       ///< known by name only, no importer
-  kUnknown = 255 ///< nothing recognised (also the value before recognition)
+  kOpp = 0,       ///< the reader's own family (brdinfo.dat or MAIL.DAT)
+  kQwk = 1,       ///< CONTROL.DAT or MESSAGES.DAT
+  kText = 2,      ///< known by name only, no importer
+  kMhs = 3,       ///< known by name only, no importer
+  kBw = 4,        ///< known by name only, no importer
+  kUnknown = 255  ///< nothing recognised (also the value before recognition)
 };
 
 /// The name shown in the log ("OPP", "QWK", "TEXT", "MHS", "BW", "UNKNOWN").

@@ -68,8 +68,8 @@ std::vector<std::string> PacketLineAnnouncements(std::string_view line,
 
   std::string percent = NoBlanks(Field(line, kPercent));
   if (percent.empty()) percent = "ZERO";
-  const std::string tail = line.size() >= kStateColumn ? std::string(line.substr(kStateColumn - 1))
-                                                       : std::string();
+  const std::string tail =
+      line.size() >= kStateColumn ? std::string(line.substr(kStateColumn - 1)) : std::string();
   const std::string reply_date = Field(line, kReplyDate);
   const bool has_reply = !reply_date.empty() && reply_date.rfind("--", 0) != 0;
 

@@ -1,7 +1,7 @@
 #include "intake/bbs_info.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/dos_time.h"
@@ -26,7 +26,8 @@ std::vector<std::uint8_t> HandImage() {
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(0xA0 + i % 7);
   auto pstring = [&b](std::size_t at, std::string_view text) {
     b[at] = static_cast<std::uint8_t>(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) b[at + 1 + i] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      b[at + 1 + i] = static_cast<std::uint8_t>(text[i]);
   };
   b[2] = 0x01;
   b[3] = 0x04;
@@ -37,12 +38,12 @@ std::vector<std::uint8_t> HandImage() {
   pstring(111, "*.QWK");
   pstring(152, "/menus/test.lib");
   pstring(232, "test.cfg");
-  b[312] = 200, b[313] = 0;       // total 200
-  b[314] = 50, b[315] = 0;        // read 50
-  b[317] = 0xFF, b[318] = 0xFF;   // last conference -1
-  b[319] = 0x34, b[320] = 0x12;   // last message 0x1234
-  b[329] = 7, b[330] = 0;         // personal 7
-  b[331] = 3, b[332] = 0;         // personal read 3
+  b[312] = 200, b[313] = 0;      // total 200
+  b[314] = 50, b[315] = 0;       // read 50
+  b[317] = 0xFF, b[318] = 0xFF;  // last conference -1
+  b[319] = 0x34, b[320] = 0x12;  // last message 0x1234
+  b[329] = 7, b[330] = 0;        // personal 7
+  b[331] = 3, b[332] = 0;        // personal read 3
   return b;
 }
 

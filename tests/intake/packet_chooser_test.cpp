@@ -201,9 +201,9 @@ TEST_F(ChooserTest, CallWritesTheLineAndQuits) {
   keys().PushKey(Key{'c'});
   EXPECT_EQ(Choose(), "");
   EXPECT_TRUE(s_.quit);
-  EXPECT_EQ(ReadText(Start("PONDRA.CLO")),
-            "earlier line\n1-555-0100 TESTBBS " + s_.inbound_dir + "BBS.QWK " + s_.outbound_dir +
-                "BBS.REP " + s_.inbound_dir + "BBS.BIF\n");
+  EXPECT_EQ(ReadText(Start("PONDRA.CLO")), "earlier line\n1-555-0100 TESTBBS " + s_.inbound_dir +
+                                               "BBS.QWK " + s_.outbound_dir + "BBS.REP " +
+                                               s_.inbound_dir + "BBS.BIF\n");
 }
 
 TEST_F(ChooserTest, RenameMovesAllFourFiles) {
@@ -246,8 +246,9 @@ TEST_F(ChooserTest, DeleteToolsRemoveTheirFiles) {
   Packet("KEEP.QWK");
   WriteText(Out("BBS.REP"), "reply");
   WriteText(Out("BBS.HLD"), "hold");
-  keys().PushKeys({Key{'t'}, platform::kKeyEnter, platform::kKeyEsc});  // item 1 on BBS.QWK
-  EXPECT_EQ(Choose(), "");
+  // Item 1 on BBS.QWK; then Enter opens what is highlighted, not the tools again.
+  keys().PushKeys({Key{'t'}, platform::kKeyEnter, platform::kKeyEnter});
+  EXPECT_EQ(Choose(), "KEEP.QWK");
   EXPECT_FALSE(fs::exists(In("BBS.QWK")));
   EXPECT_FALSE(fs::exists(Out("BBS.HLD")));
   EXPECT_TRUE(fs::exists(Out("BBS.REP")));
@@ -294,7 +295,8 @@ TEST_F(ChooserTest, TalkingCursorAnnouncesEachLine) {
                    platform::kKeyEsc});
   EXPECT_EQ(Choose(&speech), "");
   // Opening, Down; the move between buttons skips the next line; Up at the top says nothing.
-  EXPECT_EQ(said, (std::vector<std::string>{"Packet A.QWK", "No reply", "Packet B.QWK", "No reply"}));
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"Packet A.QWK", "No reply", "Packet B.QWK", "No reply"}));
 }
 
 TEST_F(ChooserTest, BbsFileListGivesItsSearchSpecification) {
@@ -363,7 +365,8 @@ TEST_F(ChooserTest, BbsInfoScreenEditsAndWritesTheFile) {
   EXPECT_EQ(back.TotalMessages, 200);
 
   BbsInfoRec zero;
-  EXPECT_EQ(BbsStatisticsLines(zero), (std::vector<std::string>{"Total Msgs: 0", "Last Area Read : 0  Msg # 0"}));
+  EXPECT_EQ(BbsStatisticsLines(zero),
+            (std::vector<std::string>{"Total Msgs: 0", "Last Area Read : 0  Msg # 0"}));
 }
 
 TEST_F(ChooserTest, MailLocationScreenSetsTheDirectoriesInUse) {

@@ -1,7 +1,7 @@
 #include "intake/packet_list.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "intake/archiver_table.h"
@@ -55,7 +55,8 @@ const DateTime kOlder{2024, 3, 1, 9, 5, 0};
 const DateTime kNewer{2024, 3, 10, 0, 15, 0};
 
 TEST_F(PacketListTest, LinesShowTheStateOfEachReply) {
-  for (const char* name : {"NOREP.QWK", "OLDR.QWK", "NEWR.QWK", "SENT.QWK", "HOLD.QWK", "READ.QWK"}) {
+  for (const char* name :
+       {"NOREP.QWK", "OLDR.QWK", "NEWR.QWK", "SENT.QWK", "HOLD.QWK", "READ.QWK"}) {
     MakeFile(In(name), 12345, kPacketTime);
   }
   MakeFile(Out("OLDR.REP"), 400, kOlder);
@@ -77,7 +78,8 @@ TEST_F(PacketListTest, LinesShowTheStateOfEachReply) {
       {"NEWR.QWK", "NEWR.QWK    " + packet + "  03/10/24  0:15am   3K NEW?"},
       {"NOREP.QWK", "NOREP.QWK   " + packet + "  --- NO REP MAIL ---"},
       {"OLDR.QWK", "OLDR.QWK    " + packet + "  03/01/24  9:05am 400B OLD?"},
-      {"READ.QWK", "READ.QWK    " + packet + "  --- NO REP MAIL ---" + std::string(16, ' ') + "  25%"},
+      {"READ.QWK",
+       "READ.QWK    " + packet + "  --- NO REP MAIL ---" + std::string(16, ' ') + "  25%"},
       {"SENT.QWK", "SENT.QWK    " + packet + "  03/10/24  0:15am   1K SENT"},
   };
   for (std::size_t i = 0; i < list.size(); ++i) {

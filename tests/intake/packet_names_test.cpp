@@ -48,9 +48,9 @@ TEST(ReceiptListTest, TakesSecondAndFourthWordOfIdLines) {
       "; sent by the dialer\r\n"
       "\r\n"
       "ID=1 BBS.REP 2 01/02/03.04:05:06 extra\r\n"
-      "ID=2 SHORT.REP\n"          // too few words: skipped
+      "ID=2 SHORT.REP\n"  // too few words: skipped
       "NOID=3 X.REP 1 01/01/01.00:00:00\n"
-      "  ID=4 LEAD.REP 1 t\n"     // does not begin with ID=
+      "  ID=4 LEAD.REP 1 t\n"  // does not begin with ID=
       "ID=5 OTHER.R01 x 12/31/99.23:59:58");
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].reply_name, "BBS.REP");

@@ -43,9 +43,9 @@ TEST(PacketSpeechTest, ReplyStatesAndNoReply) {
 TEST(PacketSpeechTest, DirectoriesAndMissingTemplates) {
   EXPECT_EQ(PacketLineAnnouncements("[DIRECTORY] archive", kLoader),
             std::vector<std::string>{"[DIRECTORY] archive"});
-  EXPECT_TRUE(PacketLineAnnouncements(Line("BBS.QWK      03/09/24  2:30pm  12K  --- NO REP MAIL ---"),
-                                      {})
-                  .empty());
+  EXPECT_TRUE(
+      PacketLineAnnouncements(Line("BBS.QWK      03/09/24  2:30pm  12K  --- NO REP MAIL ---"), {})
+          .empty());
   // Filled-in text is not searched again: a name holding a field name stays as it is.
   EXPECT_EQ(PacketLineAnnouncements(Line("%PD.QWK      03/09/24  2:30pm  12K"), {"%PKT"})[0],
             "%PD.QWK");
