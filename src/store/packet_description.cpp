@@ -79,6 +79,7 @@ void Packet::Reset() {
   index.Free();
   counters.Free();
   conferences.Free();
+  long_headers = QwkLongHeaders{};
   description = PacketDescription{};
   LastConference = -1;
   LastMessage = 0;

@@ -19,6 +19,7 @@
 #include "store/conference_table.h"
 #include "store/message_bundle.h"
 #include "store/message_index.h"
+#include "store/qwk_long_headers.h"
 
 namespace poread::store {
 
@@ -152,6 +153,8 @@ struct Packet {
   ConfCounters counters;
   MessageIndex index;
   MessageBundle bundle;
+  /// QWK: the long To, From and Subject texts of HEADERS.DAT (empty for other packets).
+  QwkLongHeaders long_headers;
   /// The message the reader showed last (kept in the BBS information file at close):
   /// its conference (-1 = none) and number.
   std::int16_t LastConference = -1;
