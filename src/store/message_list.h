@@ -44,6 +44,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/config_record.h"
@@ -237,6 +238,14 @@ struct ListColours {
 /// empty: then that part is left out (no speech, no help) or the key beeps (no subject
 /// or participant list).
 struct ListEnvironment {
+  ListEnvironment(platform::Kit& kit_in, Packet& packet_in, const config::ConfigRecord& config_in,
+                  const session::LanguageTable& language_in, std::filesystem::path work_dir_in)
+      : kit(kit_in),
+        packet(packet_in),
+        config(config_in),
+        language(language_in),
+        work_dir(std::move(work_dir_in)) {}
+
   platform::Kit& kit;
   Packet& packet;
   const config::ConfigRecord& config;
