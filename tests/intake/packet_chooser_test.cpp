@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "intake/bbs_info.h"
 #include "intake/bbs_info_screen.h"
+#include "intake/intake_test_env.h"
 #include "intake/mail_location_screen.h"
 #include "intake/packet_selection.h"
 #include "platform/dos_time.h"
@@ -408,6 +410,40 @@ TEST_F(ChooserTest, UnrecognisedPacketIsDroppedWithProblem19) {
   ASSERT_FALSE(view_.notices.empty());
   EXPECT_NE(view_.notices.back().find("19"), std::string::npos);
   EXPECT_NE(view_.notices.back().find("JUNK.QWK"), std::string::npos);
+}
+
+TEST_F(ChooserTest, SelectAndOpenUnpacksAndTakesTheBbsSettings) {
+  const fs::path cwd = fs::current_path();
+  s_.config.Set(config::kUseArchiverDetector, true);
+  s_.config.Set(config::kUseInternalZipper, true);
+  ASSERT_EQ(s_.archivers
+                .Parse("ARCHIVER Zip\nEXTENSION ZIP\nIDENT 0,504B0304\nEXTRACT unzip -o %1\n"
+                       "ADD zip -m %1\nDELETE zip -d %1\nVIEW unzip -v %1\nEND ARCHIVER\n")
+                .status,
+            0);
+  testenv::WriteZip(In("BBS.QWK"), {{"CONTROL.DAT", "control\r\n"}, {"MESSAGES.DAT", "m"}});
+  config::ConfigRecord bbs_config;
+  bbs_config.Set(config::kQuoteWidth, 77);
+  bbs_config.Set(config::kExpansionCommand, "other %1");
+  ASSERT_EQ(config::SaveConfig(bbs_config, base_ / "BBS.CFG"), 0);
+  BbsInfoRec rec;
+  rec.ConfigFile = (base_ / "BBS").string();
+  rec.MenuFile = (base_ / "bbsmenu").string();
+  ASSERT_EQ(WriteBbsInfo(In("BBS.BIF"), rec), 0);
+  s_.def_cfg_file = "default.cfg";
+
+  keys().PushKey(platform::kKeyEnter);
+  const bool open = SelectAndOpen(env_, true);
+  fs::current_path(cwd);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(s_.packet_open);
+  EXPECT_TRUE(s_.message_base_missing);
+  EXPECT_EQ(s_.packet_file, "BBS.QWK");
+  EXPECT_TRUE(fs::exists(fs::path(s_.work_dir) / "CONTROL.DAT"));
+  EXPECT_EQ(s_.cfg_file, (base_ / "BBS.CFG").string());
+  EXPECT_EQ(s_.config.Get(config::kQuoteWidth), 77);
+  EXPECT_EQ(s_.config.Get(config::kExpansionCommand), "unzip -o %1");  // this packet's
+  EXPECT_EQ(s_.menu_file, (base_ / "bbsmenu.LIB").string());
 }
 
 TEST_F(ChooserTest, DirectlyOpenedPacketCannotBeExchanged) {
