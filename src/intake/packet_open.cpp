@@ -390,6 +390,37 @@ PacketOpenHooks PacketOpenHooksOf(IntakeEnv& env, std::function<void()> finish_m
   return hooks;
 }
 
+bool OpenUnpackedPacket(IntakeEnv& env, bool resumed, std::function<void()> finish_more) {
+  return OpenPacket(env, resumed, PacketOpenHooksOf(env, std::move(finish_more)));
+}
+
+PacketCloseState PacketCloseStateOf(const session::Session& s) {
+  const store::PacketDescription& d = s.packet.description;
+  PacketCloseState state;
+  state.qwk_packet = d.PacketType == store::kPacketQwk;
+  state.qwk_reply = d.ReplyFormat == store::kPacketQwk;
+  state.packet_id = d.PacketId;
+  return state;
+}
+
+PacketCloseHooks PacketCloseHooksOf(IntakeEnv& env) {
+  PacketCloseHooks hooks;
+  hooks.close_message_base = [&env] {
+    store::MessageBundle& bundle = env.session.packet.bundle;
+    if (!bundle.is_open()) return;
+    const store::BundleResult closed = bundle.Close();
+    if (!closed.ok()) env.session.log.Write(closed.text);
+  };
+  hooks.save_index = [&env] {
+    const store::MessageIndex& index = env.session.packet.index;
+    if (!index.exists() || index.MsgCount() == 0) return false;
+    return store::SaveMailFdx(index, WorkDir(env.session)) == 0;
+  };
+  hooks.update_bbs_statistics = [&env] { SavePacketStatistics(env.session); };
+  hooks.release_index = [&env] { ReleasePacket(env.session); };
+  return hooks;
+}
+
 std::vector<std::string> HostInformationLines(const session::Session& s) {
   const store::PacketDescription& d = s.packet.description;
   std::vector<std::string> lines;

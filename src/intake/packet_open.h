@@ -36,6 +36,7 @@
 
 #include "intake/archive_operation.h"
 #include "intake/bbs_info.h"
+#include "intake/packet_close.h"
 #include "intake/packet_session.h"
 #include "store/packet_description.h"
 
@@ -88,6 +89,17 @@ void ReleasePacket(session::Session& session);
 /// after the finishing steps (the desktop's background, bulletins and ticker tape); it
 /// may be empty.
 PacketOpenHooks PacketOpenHooksOf(IntakeEnv& env, std::function<void()> finish_more = {});
+
+/// Opens the unpacked (or resumed) packet through packet_session.h's OpenPacket with these
+/// hooks: the desktop's hand-off after packet selection. Returns whether it is open.
+bool OpenUnpackedPacket(IntakeEnv& env, bool resumed, std::function<void()> finish_more = {});
+
+/// What the open packet's description tells the packet closer (family, reply format,
+/// packet ID).
+PacketCloseState PacketCloseStateOf(const session::Session& session);
+/// The closing steps that belong to the open packet: closing the bundle, saving the index
+/// as MAIL.FDX, the reading statistics of the BIF file, releasing the packet.
+PacketCloseHooks PacketCloseHooksOf(IntakeEnv& env);
 
 /// The lines of the host information window.
 std::vector<std::string> HostInformationLines(const session::Session& session);

@@ -333,3 +333,73 @@ TEST(PacketLogLines, WithoutPhoneAndAlias) {
 
 }  // namespace
 }  // namespace poread::intake
+
+namespace poread::intake {
+namespace {
+
+class PacketLifeTest : public testenv::IntakeTest {
+ protected:
+  PacketLifeTest() {
+    fs::create_directories(Work());
+    ::chdir(Work().c_str());
+    ChoosePacket("BBS.OPP", "BBS.REP");
+    s_.packet_open = true;
+  }
+  // brdinfo.dat with the stored password "AB" (each byte shifted left).
+  void PutPacketWithPassword() {
+    std::vector<std::uint8_t> brdinfo = SmallBrdInfo({1, 2}, "Locked Board");
+    brdinfo[259 + 158] = 2;
+    brdinfo[259 + 159] = 'A' << 1;
+    brdinfo[259 + 160] = 'B' << 1;
+    test::WriteBytes(Work() / "brdinfo.dat", brdinfo);
+    test::WriteBytes(Work() / "mail.dat", MailDat(2));
+  }
+};
+
+TEST_F(PacketLifeTest, RightPasswordOpensAndWritesTheSessionFile) {
+  PutPacketWithPassword();
+  hk_.backend().PushText("ab\r");
+  bool finished = false;
+  EXPECT_TRUE(OpenUnpackedPacket(env_, false, [&finished] { finished = true; }));
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(s_.packet_open);
+  EXPECT_EQ(s_.packet.index.MsgCount(), 2);
+  EXPECT_TRUE(fs::exists(start_ / "PSESSION.DAT"));
+}
+
+TEST_F(PacketLifeTest, WrongPasswordReleasesThePacket) {
+  PutPacketWithPassword();
+  hk_.backend().PushText("XY\r");
+  EXPECT_FALSE(OpenUnpackedPacket(env_, false));
+  EXPECT_EQ(s_.packet.index.MsgCount(), 0);
+  EXPECT_EQ(s_.packet.conferences.ConfCount(), 0);
+  EXPECT_FALSE(fs::exists(start_ / "PSESSION.DAT"));
+}
+
+TEST_F(PacketLifeTest, CloseHooksSaveTheIndexAndStatistics) {
+  test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Board"));
+  test::WriteBytes(Work() / "mail.dat", MailDat(1));
+  ASSERT_EQ(RecognisePacket(env_, false).outcome, Recognition::kOpened);
+  store::IndexEntry e;
+  s_.packet.index.Get(1, e);
+  e.Status |= store::stRead;
+  s_.packet.index.Put(1, e);
+
+  s_.config.Set(config::kKeepBbsInformation, true);
+  const PacketCloseHooks hooks = PacketCloseHooksOf(env_);
+  hooks.close_message_base();
+  EXPECT_FALSE(s_.packet.bundle.is_open());
+  EXPECT_TRUE(hooks.save_index());
+  EXPECT_TRUE(store::MailFdxExists(Work()));
+  hooks.update_bbs_statistics();
+  EXPECT_EQ(ReadBbsInfo(in_ / "BBS.BIF").record.ReadMessages, 1);
+  hooks.release_index();
+  EXPECT_FALSE(s_.packet.index.exists());
+  EXPECT_FALSE(hooks.save_index());
+
+  const PacketCloseState state = PacketCloseStateOf(s_);
+  EXPECT_FALSE(state.qwk_packet);
+}
+
+}  // namespace
+}  // namespace poread::intake
