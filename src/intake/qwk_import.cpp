@@ -680,9 +680,9 @@ QwkImport ImportQwkPacket(const fs::path& work_dir, store::MessageBundle& bundle
   index_options.scan_qwk = options.scan_qwk;
   if (result.control) index_options.user_name_upper = result.control->user_name_upper;
   result.report = ImportQwkIndex(work_dir, bundle, index_options, result.index, result.counters);
-  const std::int64_t blocks =
-      bundle.is_open() ? bundle.Size() / static_cast<std::int64_t>(store::kQwkBlockSize) : 0;
-  result.long_headers = store::QwkLongHeaders::Load(work_dir, blocks);
+  // Long texts are kept only for blocks MESSAGES.DAT has.
+  const std::int64_t blocks = bundle.Size() / static_cast<std::int64_t>(store::kQwkBlockSize);
+  if (blocks > 0) result.long_headers = store::QwkLongHeaders::Load(work_dir, blocks);
   result.bulletins = BuildBulletinList(work_dir);
   return result;
 }

@@ -267,7 +267,8 @@ struct QwkImport {
   store::ConfCounters counters;
   store::MessageIndex index;
   QwkIndexReport report;
-  /// Long subjects and names from HEADERS.DAT (empty when the packet has none).
+  /// Long subjects and names from HEADERS.DAT (empty when the packet has none or
+  /// MESSAGES.DAT holds no block).
   store::QwkLongHeaders long_headers;
   /// Names written to BULLETIN.LST (-1: it could not be written).
   int bulletins = 0;
