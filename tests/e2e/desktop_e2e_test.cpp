@@ -98,7 +98,7 @@ TEST_F(DesktopEndToEnd, MenusTallModeSaveAndQuit) {
   ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
 
   // A pull-down opens and closes again.
-  tmux.Keys({"Escape", "M-h"});
+  tmux.Keys({"Escape", "M-l"});
   ASSERT_TRUE(tmux.WaitFor("Search by keyword")) << tmux.ScreenText();
   tmux.Keys({"Escape"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
