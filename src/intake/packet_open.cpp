@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <system_error>
 
@@ -392,6 +393,22 @@ PacketOpenHooks PacketOpenHooksOf(IntakeEnv& env, std::function<void()> finish_m
 
 bool OpenUnpackedPacket(IntakeEnv& env, bool resumed, std::function<void()> finish_more) {
   return OpenPacket(env, resumed, PacketOpenHooksOf(env, std::move(finish_more)));
+}
+
+bool OpenDirectPacket(IntakeEnv& env, std::function<void()> finish_more) {
+  session::Session& s = env.session;
+  const std::string work = pf::WithTrailingSlash(s.work_dir);
+  if (!pf::DirectoryExists(work) || ::chdir(work.c_str()) != 0) {
+    ShowProblem(env.reports, ReportSettingsOf(s), session::problem::kWorkDirUnavailable,
+                pf::DirectoryExists(work) ? std::to_string(errno) : "3", work);
+    s.packet_open = false;
+    return false;
+  }
+  if (s.packet_dir.empty()) s.packet_dir = s.startup_path;
+  if (s.reply_dir.empty()) s.reply_dir = s.startup_path;
+  s.packet_open = true;
+  s.packet_open = OpenUnpackedPacket(env, true, std::move(finish_more));
+  return s.packet_open;
 }
 
 PacketCloseState PacketCloseStateOf(const session::Session& s) {

@@ -94,6 +94,12 @@ PacketOpenHooks PacketOpenHooksOf(IntakeEnv& env, std::function<void()> finish_m
 /// hooks: the desktop's hand-off after packet selection. Returns whether it is open.
 bool OpenUnpackedPacket(IntakeEnv& env, bool resumed, std::function<void()> finish_more = {});
 
+/// The packet given with -O, found unpacked in the work directory: the work directory is
+/// entered (problem 2 with code 3 when it does not exist) and the packet opened there as
+/// OpenUnpackedPacket does, its companion files beside it in the start directory.
+/// Returns whether it is open.
+bool OpenDirectPacket(IntakeEnv& env, std::function<void()> finish_more = {});
+
 /// What the open packet's description tells the packet closer (family, reply format,
 /// packet ID).
 PacketCloseState PacketCloseStateOf(const session::Session& session);

@@ -376,6 +376,23 @@ TEST_F(PacketLifeTest, WrongPasswordReleasesThePacket) {
   EXPECT_FALSE(fs::exists(start_ / "PSESSION.DAT"));
 }
 
+TEST_F(PacketLifeTest, DirectOpenEntersTheWorkDirectory) {
+  test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Direct Board"));
+  test::WriteBytes(Work() / "mail.dat", MailDat(1));
+  ::chdir(start_.c_str());
+  s_.direct_open = true;
+  s_.packet_dir.clear();
+  EXPECT_TRUE(OpenDirectPacket(env_));
+  EXPECT_EQ(Cwd(), fs::canonical(Work()));
+  EXPECT_EQ(s_.packet.description.BbsName, "Direct Board");
+  EXPECT_TRUE(fs::exists(start_ / "BBS.BIF"));  // beside the packet in the start directory
+
+  ::chdir(start_.c_str());
+  fs::remove_all(Work());
+  EXPECT_FALSE(OpenDirectPacket(env_));
+  EXPECT_EQ(view_.problems, std::vector<int>{session::problem::kWorkDirUnavailable});
+}
+
 TEST_F(PacketLifeTest, CloseHooksSaveTheIndexAndStatistics) {
   test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Board"));
   test::WriteBytes(Work() / "mail.dat", MailDat(1));
