@@ -121,8 +121,7 @@ bool HasColourCode(std::string_view text) {
   return false;
 }
 
-int WriteColourCoded(platform::Painter& painter, WindowPos pos, std::string_view text,
-                     Attr attr) {
+int WriteColourCoded(platform::Painter& painter, WindowPos pos, std::string_view text, Attr attr) {
   int col = pos.col;
   for (std::size_t i = 0; i < text.size();) {
     if (std::optional<ColourCode> code = ColourCodeAt(text, i)) {
@@ -157,8 +156,8 @@ std::string PlainText(std::string_view text) {
   return out;
 }
 
-AnsiWriter::AnsiWriter(platform::Screen& screen, const platform::ScreenRect& area,
-                       AnsiState& state, AnsiWriterOptions options)
+AnsiWriter::AnsiWriter(platform::Screen& screen, const platform::ScreenRect& area, AnsiState& state,
+                       AnsiWriterOptions options)
     : screen_(screen),
       area_(area.Intersect(screen.Bounds())),
       state_(state),
@@ -280,7 +279,8 @@ void AnsiWriter::Command(std::uint8_t command) {
     case 'f': {
       const std::size_t semi = params.find(';');
       const int row = LeadingNumber(params.substr(0, semi));
-      const int col = semi == std::string_view::npos ? -1 : LeadingNumber(params.substr(semi + 1), 3);
+      const int col =
+          semi == std::string_view::npos ? -1 : LeadingNumber(params.substr(semi + 1), 3);
       SetCursor(WindowPos{row <= 0 ? 1 : row, col <= 0 ? 1 : col});
       return;
     }

@@ -58,9 +58,9 @@ struct AnsiState {
   static constexpr std::size_t kMaxParams = 255;
 
   bool in_sequence = false;
-  std::string params;   ///< the parameter text collected so far
-  int foreground = 7;   ///< 0-15, + 16 while blinking
-  int background = 0;   ///< 0-7
+  std::string params;  ///< the parameter text collected so far
+  int foreground = 7;  ///< 0-15, + 16 while blinking
+  int background = 0;  ///< 0-7
   bool bold = false;
   bool blink = false;
   bool reverse = false;    ///< remembered, no effect

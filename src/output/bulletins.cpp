@@ -85,8 +85,9 @@ bool ContinuePrompt(ViewerContext& context, const ScreenRect& area) {
   BottomPrompt prompt(context, area, session::text::kMorePrompt);
   while (true) {
     const Key key = context.kit.WaitKey();
-    const std::uint8_t ch =
-        platform::IsCharKey(key) ? static_cast<std::uint8_t>(std::toupper(platform::KeyChar(key))) : 0;
+    const std::uint8_t ch = platform::IsCharKey(key)
+                                ? static_cast<std::uint8_t>(std::toupper(platform::KeyChar(key)))
+                                : 0;
     if (key == platform::kKeyEnter || ch == 'Y') return true;
     if (key == platform::kKeyEsc || ch == 'N') return false;
     if (ch == 'F') continue;
@@ -260,7 +261,9 @@ bool RunBulletinList(ViewerContext& context, const std::filesystem::path& work_d
   const auto count = static_cast<std::int32_t>(entries.size());
   platform::PickListSpec spec;
   spec.count = count;
-  spec.item_text = [&entries](std::int32_t i) { return entries[static_cast<std::size_t>(i - 1)].line; };
+  spec.item_text = [&entries](std::int32_t i) {
+    return entries[static_cast<std::size_t>(i - 1)].line;
+  };
   spec.height = BulletinListHeight(context.kit.screen().Rows(), count);
   spec.title = context.texts.Fetch(session::text::kBulletinListTitle);
   platform::PickPosition position;

@@ -66,7 +66,8 @@ class Viewer {
       const Attr text = c_.colours.Attribute(ViewerColours::kText);
       platform::ScopedWindow window(
           c_.kit.windows(), platform::ScreenRect{2, 1, screen_.Rows() - 1, platform::kScreenCols},
-          platform::kWinClear | platform::kWinSaveBeneath, platform::WindowColors{text, text, text});
+          platform::kWinClear | platform::kWinSaveBeneath,
+          platform::WindowColors{text, text, text});
       DrawTitle();
       DrawBar();
       DrawPage(c_.speak_first_page);
@@ -123,7 +124,8 @@ class Viewer {
     AnsiWriterOptions options;
     options.wrap = false;
     options.bell = [this] { c_.Bell(); };
-    AnsiWriter writer(screen_, platform::ScreenRect{2, 1, screen_.Rows() - 1, platform::kScreenCols},
+    AnsiWriter writer(screen_,
+                      platform::ScreenRect{2, 1, screen_.Rows() - 1, platform::kScreenCols},
                       c_.ansi, options);
     c_.ansi.in_sequence = false;
     c_.ansi.params.clear();
@@ -303,8 +305,8 @@ std::optional<std::vector<std::string>> LoadTextLines(const std::filesystem::pat
   return lines;
 }
 
-Key ViewLines(ViewerContext& context, std::string_view name,
-              const std::vector<std::string>& lines, std::string_view title, bool offer_next) {
+Key ViewLines(ViewerContext& context, std::string_view name, const std::vector<std::string>& lines,
+              std::string_view title, bool offer_next) {
   return Viewer(context, name, lines, title, offer_next).Run();
 }
 

@@ -212,9 +212,8 @@ void KludgeValues::Take(std::string_view kludge_line) {
     if (kludge_line.find(info.tag) == std::string_view::npos) continue;
     std::string& value = values[static_cast<std::size_t>(info.kind)];
     const std::size_t from = info.value_from - 1;
-    value = from < kludge_line.size()
-                ? std::string(kludge_line.substr(from, kKludgeValueCapacity))
-                : std::string();
+    value = from < kludge_line.size() ? std::string(kludge_line.substr(from, kKludgeValueCapacity))
+                                      : std::string();
   }
 }
 

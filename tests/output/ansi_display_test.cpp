@@ -44,15 +44,15 @@ TEST_F(AnsiDisplayTest, ColourSequences) {
     platform::Attr attr;
   };
   const Case cases[] = {
-      {"\x1b[1;31mX", 0x0C},         // light red on the current (black) background
-      {"\x1b[0;5;34mX", 0x81},       // blinking blue
-      {"\x1b[33;44mX", 0x16},        // yellow (brown) on blue
-      {"\x1b[1;33;44mX", 0x1E},      // bright yellow on blue
-      {"\x1b[36;41;1mX", 0x4B},      // bold after the colour still brightens it
-      {"\x1b[1;32m\x1b[mX", 0x07},   // an empty parameter resets
+      {"\x1b[1;31mX", 0x0C},           // light red on the current (black) background
+      {"\x1b[0;5;34mX", 0x81},         // blinking blue
+      {"\x1b[33;44mX", 0x16},          // yellow (brown) on blue
+      {"\x1b[1;33;44mX", 0x1E},        // bright yellow on blue
+      {"\x1b[36;41;1mX", 0x4B},        // bold after the colour still brightens it
+      {"\x1b[1;32m\x1b[mX", 0x07},     // an empty parameter resets
       {"\x1b[1;31m\x1b[;32mX", 0x02},  // an empty part counts as 0
-      {"\x1b[7;8;99mX", 0x07},       // remembered or ignored
-      {"`[32mX", 0x02},              // the backquote starts a sequence too
+      {"\x1b[7;8;99mX", 0x07},         // remembered or ignored
+      {"`[32mX", 0x02},                // the backquote starts a sequence too
   };
   for (const Case& c : cases) {
     state_ = AnsiState{};
@@ -92,12 +92,22 @@ TEST_F(AnsiDisplayTest, CursorCommands) {
     WindowPos cursor;
   };
   const Case cases[] = {
-      {"\x1b[H", {1, 1}},          {"\x1b[5H", {5, 1}},          {"\x1b[3;10H", {3, 10}},
-      {"\x1b[;7f", {1, 7}},        {"\x1b[0;0H", {1, 1}},        {"\x1b[2;0012H", {2, 1}},
-      {"\x1b[99;99H", {10, 40}},   {"\x1b[5;5H\x1b[2A", {3, 5}}, {"\x1b[5;5H\x1b[B", {6, 5}},
-      {"\x1b[5;5H\x1b[3C", {5, 8}}, {"\x1b[5;5H\x1b[9D", {5, 1}}, {"\x1b[9A", {1, 1}},
+      {"\x1b[H", {1, 1}},
+      {"\x1b[5H", {5, 1}},
+      {"\x1b[3;10H", {3, 10}},
+      {"\x1b[;7f", {1, 7}},
+      {"\x1b[0;0H", {1, 1}},
+      {"\x1b[2;0012H", {2, 1}},
+      {"\x1b[99;99H", {10, 40}},
+      {"\x1b[5;5H\x1b[2A", {3, 5}},
+      {"\x1b[5;5H\x1b[B", {6, 5}},
+      {"\x1b[5;5H\x1b[3C", {5, 8}},
+      {"\x1b[5;5H\x1b[9D", {5, 1}},
+      {"\x1b[9A", {1, 1}},
       {"\x1b[4;4H\x1b[s\x1b[H\x1b[u", {4, 4}},
-      {"ab\rc", {1, 2}},           {"ab\nc", {2, 4}},            {"abc\b\b", {1, 2}},
+      {"ab\rc", {1, 2}},
+      {"ab\nc", {2, 4}},
+      {"abc\b\b", {1, 2}},
       {"a\tb", {1, 10}},
   };
   for (const Case& c : cases) {
@@ -172,10 +182,9 @@ TEST_F(AnsiDisplayTest, ColourCodes) {
     platform::Attr attr;  // of the first character shown
   };
   const Case cases[] = {
-      {"@X1Ehello", "hello", 0x1E},  {"@1E@hello", "hello", 0x1E},
-      {"@XFFplain", "plain", 0x03},  {"@X00plain", "plain", 0x03},
-      {"@XZZbad", "@XZZbad", 0x07},  {"@X1", "@X1", 0x07},
-      {"@X4fwhite", "white", 0x4F},  {"a@b.c", "a@b.c", 0x07},
+      {"@X1Ehello", "hello", 0x1E}, {"@1E@hello", "hello", 0x1E}, {"@XFFplain", "plain", 0x03},
+      {"@X00plain", "plain", 0x03}, {"@XZZbad", "@XZZbad", 0x07}, {"@X1", "@X1", 0x07},
+      {"@X4fwhite", "white", 0x4F}, {"a@b.c", "a@b.c", 0x07},
   };
   for (const Case& c : cases) {
     state_ = AnsiState{};

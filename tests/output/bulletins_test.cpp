@@ -32,10 +32,10 @@ TEST_F(BulletinsTest, PageMarkers) {
     PageMarker marker;
   };
   const Case cases[] = {
-      {"[MORE]", PageMarker::kMore},   {"@MORE@", PageMarker::kMore},
+      {"[MORE]", PageMarker::kMore},     {"@MORE@", PageMarker::kMore},
       {"  [more]  ", PageMarker::kMore}, {"[PAUSE]", PageMarker::kPause},
-      {"@WAIT@", PageMarker::kPause},  {"[PAGE]", PageMarker::kPage},
-      {"[BEEP]", PageMarker::kBeep},   {"[PAGE] next", PageMarker::kNone},
+      {"@WAIT@", PageMarker::kPause},    {"[PAGE]", PageMarker::kPage},
+      {"[BEEP]", PageMarker::kBeep},     {"[PAGE] next", PageMarker::kNone},
       {"", PageMarker::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(PageMarkerOf(c.line), c.marker) << c.line;
@@ -66,8 +66,8 @@ TEST_F(BulletinsTest, NoAtTheContinuePromptEndsTheFileEscAtTheKeyPromptEndsTheSe
   Lines("THIRD", 2);
   RecordScreens();
   const std::vector<std::string> names = {"FIRST", "SECOND", "THIRD"};
-  keys().PushKeys({platform::CharKey('x'), platform::CharKey('f'), platform::CharKey('n'),
-                   platform::kKeyEsc});
+  keys().PushKeys(
+      {platform::CharKey('x'), platform::CharKey('f'), platform::CharKey('n'), platform::kKeyEsc});
   EXPECT_EQ(ShowAutoBulletins(context_, dir_.path(), names), 2);
   ASSERT_EQ(frames_.size(), 4u);
   // 23 lines, then the continue prompt; x beeps, F keeps waiting, N ends FIRST.

@@ -84,10 +84,10 @@ TEST_F(TextViewerTest, CursorKeys) {
   ViewFile(context_, dir_ / "A.TXT", "", false);
   ASSERT_EQ(cursors.size(), 26u);
   EXPECT_EQ(cursors[0], (platform::ScreenPos{2, 1}));
-  EXPECT_EQ(cursors[22], (platform::ScreenPos{24, 1}));  // the last text row
-  EXPECT_EQ(tops[23], "line 2 ");                          // one more Down scrolled a line
+  EXPECT_EQ(cursors[22], (platform::ScreenPos{24, 1}));   // the last text row
+  EXPECT_EQ(tops[23], "line 2 ");                         // one more Down scrolled a line
   EXPECT_EQ(cursors[24], (platform::ScreenPos{24, 80}));  // Left wraps to column 80
-  EXPECT_EQ(tops[25], "line 1 ");                          // Home
+  EXPECT_EQ(tops[25], "line 1 ");                         // Home
 }
 
 TEST_F(TextViewerTest, EndKeysAndBarClicks) {
@@ -128,7 +128,7 @@ TEST_F(TextViewerTest, ColourCodesAnsiAndNoClear) {
     frames_.push_back(b.RowText(2));
     EXPECT_EQ(b.At(2, 1), (Cell{'h', 0x1E}));
     EXPECT_EQ(b.At(3, 1), (Cell{'r', 0x1C}));  // bright red on the blue of the code before
-    EXPECT_EQ(b.At(4, 1).attr, 0x1C);         // colours carry over to the following lines
+    EXPECT_EQ(b.At(4, 1).attr, 0x1C);          // colours carry over to the following lines
   });
   keys().PushKey(platform::kKeyEsc);
   ViewFile(context_, dir_ / "ANSI.TXT", "", false);
@@ -190,7 +190,9 @@ TEST_F(TextViewerTest, NewFilesList) {
 }
 
 TEST_F(TextViewerTest, LoadingLines) {
-  test::WriteText(dir_ / "T.TXT", "a\r\nb\nc\r\rd" + std::string(300, 'x') + "\r\n\x1a" "after");
+  test::WriteText(dir_ / "T.TXT", "a\r\nb\nc\r\rd" + std::string(300, 'x') +
+                                      "\r\n\x1a"
+                                      "after");
   const auto lines = LoadTextLines(dir_ / "t.txt");
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, (std::vector<std::string>{"a", "b", "c", "", "d" + std::string(254, 'x')}));

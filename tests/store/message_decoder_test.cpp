@@ -52,7 +52,9 @@ TEST(MessageDecoderTest, LineEnds) {
       {"a\r\n\x8D\r\nb", {"a", "", "b"}},
       {"a\r\rb", {"a", "", "b"}},
       {"a\nb\n\nc", {"a", "b", "", "c"}},
-      {"a\x8D\nb\x8D\x8D" "c", {"a", "b", "", "c"}},
+      {"a\x8D\nb\x8D\x8D"
+       "c",
+       {"a", "b", "", "c"}},
       {"a\xE3\rb", {"a", "b"}},  // 0xE3 is a soft line end and takes one CR with it
       {"a\r\xE3\rb", {"a", "b"}},
       {std::string("first\0second", 12), {"first"}},
@@ -68,7 +70,12 @@ TEST(MessageDecoderTest, LineEnds) {
 TEST(MessageDecoderTest, LineEndCharacterFromTheSwitch) {
   DecodeOptions o = Display();
   o.line_end_char = '|';
-  EXPECT_EQ(Decode("a|b\xE3" "c", o), (Lines{"a", "b\xE3" "c"}));
+  EXPECT_EQ(Decode("a|b\xE3"
+                   "c",
+                   o),
+            (Lines{"a",
+                   "b\xE3"
+                   "c"}));
 }
 
 TEST(MessageDecoderTest, Wrapping) {
@@ -119,12 +126,35 @@ TEST(MessageDecoderTest, KludgeLines) {
       {"\x01MSGID: 1:2/3 abc\rtext", false, {"\x01MSGID: 1:2/3 abc", "text"}},
       // Kludges run together without line ends; two characters or fewer are dropped.
       {"\x01PID: X\x01TID: Y\x01Z\x01\r", false, {"\x01PID: X", "\x01TID: Y"}},
-      {"\x01" "AB\x01\n", false, {"\x01" "AB"}},
+      {"\x01"
+       "AB\x01\n",
+       false,
+       {"\x01"
+        "AB"}},
       // A kludge ends at CR LF, LF, 0x8D or the line-end byte, and 0 ends everything.
-      {"\x01" "ABC\r\nx", false, {"\x01" "ABC", "x"}},
-      {"\x01" "ABC\xE3x", false, {"\x01" "ABC", "x"}},
-      {std::string("\x01" "ABC\0x", 6), false, {"\x01" "ABC"}},
-      {"\x01" "ABC", false, {"\x01" "ABC"}},
+      {"\x01"
+       "ABC\r\nx",
+       false,
+       {"\x01"
+        "ABC",
+        "x"}},
+      {"\x01"
+       "ABC\xE3x",
+       false,
+       {"\x01"
+        "ABC",
+        "x"}},
+      {std::string("\x01"
+                   "ABC\0x",
+                   6),
+       false,
+       {"\x01"
+        "ABC"}},
+      {"\x01"
+       "ABC",
+       false,
+       {"\x01"
+        "ABC"}},
       // Text before a kludge on the same line is kept.
       {"Hello\x01PID: X\r", false, {"Hello", "\x01PID: X"}},
       // Kludges are not wrapped; a very long one is cut to the line's room.
@@ -145,11 +175,15 @@ TEST(MessageDecoderTest, KludgeValues) {
   };
   const Case cases[] = {
       {"\x01INTL 1:2/3 1:4/5", KludgeKind::kIntl, "1:2/3 1:4/5"},
-      {"\x01" "FLAGS DIR", KludgeKind::kFlags, "DIR"},
+      {"\x01"
+       "FLAGS DIR",
+       KludgeKind::kFlags, "DIR"},
       {"\x01MSGID: 1:234/5 1a2b3c4d", KludgeKind::kMsgId, "1:234/5 1a2b3c4d"},
       {"\x01REPLY: 1:234/5 0badf00d", KludgeKind::kReply, "1:234/5 0badf00d"},
       {"\x01TOPT 7", KludgeKind::kTopt, "7"},
-      {"\x01" "FMPT 3", KludgeKind::kFmpt, "3"},
+      {"\x01"
+       "FMPT 3",
+       KludgeKind::kFmpt, "3"},
       {"\x01INETORIG <a@b.c>", KludgeKind::kInetOrig, "<a@b.c>"},
       {"\x01INETDEST <d@e.f>", KludgeKind::kInetDest, "<d@e.f>"},
       {"\x01REPLYTO 1:2/3 UUCP", KludgeKind::kReplyTo, "1:2/3 UUCP"},
@@ -311,8 +345,7 @@ TEST(MessageDecoderTest, ShortBuffersDecodeWithoutText) {
 }
 
 TEST(MessageDecoderTest, StringListCarriesTheKinds) {
-  platform::StringList list =
-      ToStringList({{"a", LineKind::kText}, {" X> b", LineKind::kQuote}});
+  platform::StringList list = ToStringList({{"a", LineKind::kText}, {" X> b", LineKind::kQuote}});
   ASSERT_EQ(list.Count(), 2u);
   EXPECT_EQ(list.Find(2)->text, " X> b");
   EXPECT_EQ(list.Find(2)->tag, static_cast<std::uint16_t>(LineKind::kQuote));
