@@ -23,7 +23,7 @@
 #include "platform/system_info.h"
 #include "session/colour_choice.h"
 #include "session/first_time_setup.h"
-#include "session/packet_screens.h"
+#include "session/mail_reading.h"
 #include "session/problem_ids.h"
 #include "session/problem_window.h"
 #include "session/text_ids.h"
@@ -234,17 +234,23 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kColourFile:
       ChooseColours();
       return;
-    case kNewsScreens:
-      ShowNewsScreens(s_, kit_, false);
-      return;
-    case kBulletins:
-      ShowBulletinList(s_, kit_);
-      return;
-    case kNewFiles:
-      ShowNewFilesList(s_, kit_);
-      return;
     case kShell:
       config::RunCommand(config::MakeRunContext(s_, kit_), "");
+      return;
+    case kPersonalMail:
+      ReadPersonalMail(s_, kit_);
+      return;
+    case kReadConference:
+      ReadMailByConference(s_, kit_);
+      return;
+    case kKeywordMail:
+      ReadKeywordMail(s_, kit_);
+      return;
+    case kResetMarks:
+      ResetAllMarks(s_, kit_);
+      return;
+    case kClearRead:
+      ClearAllReadMarks(s_, kit_);
       return;
     default:
       break;
@@ -426,7 +432,7 @@ void ApplyColours(const Session& s, Kit& kit) {
 }
 
 void DrawStatusLine(const Session& s, Kit& kit) {
-  if (s.config.Get(config::kHideDesktopStatusLine) || s.status_line_held) return;
+  if (s.config.Get(config::kHideDesktopStatusLine)) return;
   const int row = kit.screen().Rows();
   platform::DateTime now = platform::Now();
   char text[81];
@@ -452,7 +458,6 @@ void DrawDesktop(const Session& s, Kit& kit) {
   screen.Fill(backdrop, fill, s.colours.Attribute(DesktopColours::kBackdrop));
   // A packet may bring its own desktop picture.
   if (s.packet_open) config::ShowScreenImage(screen, s.work_dir + "DESKTOP.BSV", backdrop);
-  DrawPacketMarkers(s, kit);
   DrawStatusLine(s, kit);
 }
 

@@ -15,6 +15,7 @@
 #include "intake/archiver_table.h"
 #include "output/ansi_display.h"
 #include "platform/help_viewer.h"
+#include "platform/pick_list.h"
 #include "session/activity_log.h"
 #include "session/language_table.h"
 #include "session/program_files.h"
@@ -117,6 +118,11 @@ struct Session {
   store::Packet packet;
   /// The ANSI interpreter's state, kept for the run (colours carry over between texts).
   output::AnsiState ansi;
+  /// The place of the conference list for reading, kept for the run.
+  platform::PickPosition conference_list_position;
+  /// Words the reader highlights (the door keywords while personal or keyword mail is
+  /// read); empty otherwise.
+  std::vector<std::string> highlight_keywords;
 
   /// The values the program-file lookups read.
   ProgramFileContext FileContext() const;

@@ -44,6 +44,70 @@ inline constexpr const char* kFixtureLanguage =
     "MSG216 No search hits to read.\n"
     "MSG220 '  Area Total  Read  Name'\n";
 
+/// Writes `messages` as messages.dat in `dir`, opens the bundle of `packet` on it and
+/// builds the index (one entry per message in the given order), then tallies the
+/// counters (made by the caller with the conference table).
+inline void FillPacket(const std::filesystem::path& dir, const std::vector<FixtureMessage>& messages,
+                       Packet& packet) {
+  std::vector<std::uint8_t> bytes(128, ' ');
+  std::vector<std::int32_t> positions;
+  for (const FixtureMessage& m : messages) {
+    positions.push_back(static_cast<std::int32_t>(bytes.size() / 128));
+    const std::size_t text_blocks = (m.text.size() + 127) / 128;
+    std::array<std::uint8_t, 128> h{};
+    h.fill(' ');
+    auto put = [&h](std::size_t at, std::size_t width, const std::string& s) {
+      for (std::size_t i = 0; i < width && i < s.size(); ++i) {
+        h[at + i] = static_cast<std::uint8_t>(s[i]);
+      }
+    };
+    put(1, 7, std::to_string(m.number));
+    put(8, 8, m.date);
+    put(16, 5, m.time);
+    put(21, 25, m.to);
+    put(46, 25, m.from);
+    put(71, 25, m.subject);
+    put(116, 6, std::to_string(text_blocks + 1));
+    h[122] = 0xE1;
+    h[123] = static_cast<std::uint8_t>(m.conference & 0xFF);
+    h[124] = static_cast<std::uint8_t>((m.conference >> 8) & 0xFF);
+    bytes.insert(bytes.end(), h.begin(), h.end());
+    std::string text = m.text;
+    text.resize(text_blocks * 128, ' ');
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  }
+  test::WriteBytes(dir / "MESSAGES.DAT", bytes);
+  packet.description.PacketType = kPacketQwk;
+  packet.bundle.Open(BundleFamily::kQwk, dir, false);
+  packet.index.Create(static_cast<std::int32_t>(messages.size()));
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    IndexEntry e;
+    e.Conference = messages[i].conference;
+    e.MsgNumber = messages[i].number;
+    e.MailKind = messages[i].kind;
+    e.Status = messages[i].status;
+    e.Marks = messages[i].marks;
+    e.BundlePos = positions[i];
+    packet.index.Put(static_cast<std::int32_t>(i) + 1, e);
+  }
+  Tally(packet.index, packet.counters);
+}
+
+/// Makes the conference table and counters of `packet` (conferences in table order).
+inline void FillConferences(const std::vector<std::pair<std::int16_t, std::string>>& conferences,
+                            Packet& packet) {
+  packet.conferences.Create(static_cast<std::int32_t>(conferences.size()));
+  packet.counters.Create(static_cast<std::int32_t>(conferences.size()));
+  for (std::size_t i = 0; i < conferences.size(); ++i) {
+    ConferenceRec rec;
+    rec.ConfNumber = conferences[i].first;
+    rec.Title = conferences[i].second;
+    rec.CounterSlot = static_cast<std::int16_t>(i + 2);
+    packet.conferences.Put(static_cast<std::int32_t>(i), rec);
+    packet.counters.SetSlot(static_cast<std::int32_t>(i + 2), conferences[i].first);
+  }
+}
+
 class ListFixture {
  public:
   explicit ListFixture(int rows = 25) : hk_(rows) {
@@ -71,62 +135,13 @@ class ListFixture {
 
   /// Conferences in table order.
   void Conferences(const std::vector<std::pair<std::int16_t, std::string>>& conferences) {
-    packet_.conferences.Create(static_cast<std::int32_t>(conferences.size()));
-    packet_.counters.Create(static_cast<std::int32_t>(conferences.size()));
-    for (std::size_t i = 0; i < conferences.size(); ++i) {
-      ConferenceRec rec;
-      rec.ConfNumber = conferences[i].first;
-      rec.Title = conferences[i].second;
-      rec.CounterSlot = static_cast<std::int16_t>(i + 2);
-      packet_.conferences.Put(static_cast<std::int32_t>(i), rec);
-      packet_.counters.SetSlot(static_cast<std::int32_t>(i + 2), conferences[i].first);
-    }
+    FillConferences(conferences, packet_);
   }
 
   /// Writes messages.dat, opens the bundle and builds the index (one entry per message in
   /// the given order), then tallies.
   void Messages(const std::vector<FixtureMessage>& messages) {
-    std::vector<std::uint8_t> bytes(128, ' ');
-    std::vector<std::int32_t> positions;
-    for (const FixtureMessage& m : messages) {
-      positions.push_back(static_cast<std::int32_t>(bytes.size() / 128));
-      const std::size_t text_blocks = (m.text.size() + 127) / 128;
-      std::array<std::uint8_t, 128> h{};
-      h.fill(' ');
-      auto put = [&h](std::size_t at, std::size_t width, const std::string& s) {
-        for (std::size_t i = 0; i < width && i < s.size(); ++i) {
-          h[at + i] = static_cast<std::uint8_t>(s[i]);
-        }
-      };
-      put(1, 7, std::to_string(m.number));
-      put(8, 8, m.date);
-      put(16, 5, m.time);
-      put(21, 25, m.to);
-      put(46, 25, m.from);
-      put(71, 25, m.subject);
-      put(116, 6, std::to_string(text_blocks + 1));
-      h[122] = 0xE1;
-      h[123] = static_cast<std::uint8_t>(m.conference & 0xFF);
-      h[124] = static_cast<std::uint8_t>((m.conference >> 8) & 0xFF);
-      bytes.insert(bytes.end(), h.begin(), h.end());
-      std::string text = m.text;
-      text.resize(text_blocks * 128, ' ');
-      bytes.insert(bytes.end(), text.begin(), text.end());
-    }
-    test::WriteBytes(dir_ / "MESSAGES.DAT", bytes);
-    packet_.bundle.Open(BundleFamily::kQwk, dir_.path(), false);
-    packet_.index.Create(static_cast<std::int32_t>(messages.size()));
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-      IndexEntry e;
-      e.Conference = messages[i].conference;
-      e.MsgNumber = messages[i].number;
-      e.MailKind = messages[i].kind;
-      e.Status = messages[i].status;
-      e.Marks = messages[i].marks;
-      e.BundlePos = positions[i];
-      packet_.index.Put(static_cast<std::int32_t>(i) + 1, e);
-    }
-    Tally(packet_.index, packet_.counters);
+    FillPacket(dir_.path(), messages, packet_);
   }
 
   IndexEntry Entry(std::int32_t n) const {
