@@ -23,6 +23,7 @@
 #include "platform/system_info.h"
 #include "session/colour_choice.h"
 #include "session/first_time_setup.h"
+#include "session/packet_screens.h"
 #include "session/mail_reading.h"
 #include "session/problem_ids.h"
 #include "session/problem_window.h"
@@ -234,6 +235,15 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kColourFile:
       ChooseColours();
       return;
+    case kNewsScreens:
+      ShowNewsScreens(s_, kit_, false);
+      return;
+    case kBulletins:
+      ShowBulletinList(s_, kit_);
+      return;
+    case kNewFiles:
+      ShowNewFilesList(s_, kit_);
+      return;
     case kShell:
       config::RunCommand(config::MakeRunContext(s_, kit_), "");
       return;
@@ -432,7 +442,7 @@ void ApplyColours(const Session& s, Kit& kit) {
 }
 
 void DrawStatusLine(const Session& s, Kit& kit) {
-  if (s.config.Get(config::kHideDesktopStatusLine)) return;
+  if (s.config.Get(config::kHideDesktopStatusLine) || s.status_line_held) return;
   const int row = kit.screen().Rows();
   platform::DateTime now = platform::Now();
   char text[81];
@@ -458,6 +468,7 @@ void DrawDesktop(const Session& s, Kit& kit) {
   screen.Fill(backdrop, fill, s.colours.Attribute(DesktopColours::kBackdrop));
   // A packet may bring its own desktop picture.
   if (s.packet_open) config::ShowScreenImage(screen, s.work_dir + "DESKTOP.BSV", backdrop);
+  DrawPacketMarkers(s, kit);
   DrawStatusLine(s, kit);
 }
 
