@@ -712,7 +712,6 @@ std::string_view ProgramWordIn(std::string_view command) {
 std::optional<WindowForm> ParseWindowForm(std::string_view command, int rows) {
   std::string_view rest = TrimLeft(command);
   std::array<int, 4> numbers{};
-  std::string_view first;
   for (int i = 0; i < 5; ++i) {
     rest = TrimLeft(rest);
     std::size_t end = 0;
