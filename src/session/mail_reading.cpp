@@ -96,8 +96,8 @@ store::ReadOutcome ViewMessages(Session& s, Kit& kit, store::MessageList& list,
     const store::ConferenceNames names = store::ShortName(s.packet.conferences, entry.Conference);
     const std::string name = "#" + std::to_string(entry.MsgNumber) + " (" +
                              std::to_string(position) + " of " + std::to_string(count) + ")";
-    const platform::Key key = output::ViewLines(viewer, name, ViewerLines(message, entry, names.short_name),
-                                                "  " + entry.Subject, true);
+    const platform::Key key = output::ViewLines(
+        viewer, name, ViewerLines(message, entry, names.short_name), "  " + entry.Subject, true);
     MarkRead(s.packet, list, position);
     if (key == platform::kKeyGreyPlus) {
       if (position >= count) return store::ReadOutcome{store::kNextConference, position};
@@ -120,10 +120,9 @@ void AfterBulkChange(Session& s, Kit& kit, std::string_view what) {
   const int width = static_cast<int>(what.size()) + 4;
   const int left = (platform::kScreenCols - width) / 2 + 1;
   const int top = (kit.screen().Rows() - 3) / 2 + 1;
-  platform::ScopedWindow window(kit.windows(),
-                                platform::ScreenRect{top, left, top + 2, left + width - 1},
-                                platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
-                                DialogColours(s));
+  platform::ScopedWindow window(
+      kit.windows(), platform::ScreenRect{top, left, top + 2, left + width - 1},
+      platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath, DialogColours(s));
   window->Write(platform::WindowPos{1, 2}, what);
   kit.WaitKeyFor(kOneSecond);
 }

@@ -37,8 +37,7 @@ void TrackCounters(ListEnvironment& env, const MessageList& list, std::int32_t c
 }
 
 // Points the selection list's remembered place at the line of `conference`.
-void RememberConference(ListEnvironment& env, ConferenceScreens& screens,
-                        std::int32_t conference) {
+void RememberConference(ListEnvironment& env, ConferenceScreens& screens, std::int32_t conference) {
   if (screens.remembered == nullptr) return;
   const std::vector<ConferenceListLine> lines =
       ConferenceListLines(env.packet, ConferenceListKind::kRead, env.config, screens.speech,
@@ -97,8 +96,8 @@ int ReadConference(ListEnvironment& env, std::int32_t& conference, int no_mail_t
     if (env.config.Get(config::kAreaListTracking) != 0) TrackCounters(env, list, conference);
     if (const int saved = SaveMailFdx(env.packet.index, env.work_dir); saved != pf::kArrayOk) {
       // The marks stay in memory; the user should know they were not kept on disk.
-      pf::TimedNotice(env.kit, std::string(kMailFdxName) + ": " +
-                                   std::string(pf::ArrayErrorText(saved)));
+      pf::TimedNotice(env.kit,
+                      std::string(kMailFdxName) + ": " + std::string(pf::ArrayErrorText(saved)));
     }
     list.Free();
 
@@ -106,9 +105,8 @@ int ReadConference(ListEnvironment& env, std::int32_t& conference, int no_mail_t
         !env.config.Get(config::kAutoJoinConferences)) {
       return exit_code;
     }
-    const std::optional<std::int32_t> next =
-        NextConferenceToJoin(env.packet.counters, conference,
-                             env.config.Get(config::kSkipConferenceAlreadyRead));
+    const std::optional<std::int32_t> next = NextConferenceToJoin(
+        env.packet.counters, conference, env.config.Get(config::kSkipConferenceAlreadyRead));
     if (!next) return exit_code;
     conference = *next;
     MarkConference(env.packet.index, env.packet.conferences, conference, filter);
@@ -155,8 +153,9 @@ void ReadPersonalMail(ListEnvironment& env, bool direct, bool keyword) {
   env.packet.counters.Set(kPersonalMailConference, ConfTotals{});
   MarkByKind(env.packet.index, env.packet.conferences, direct, keyword, ListFilterFrom(env.config));
   std::int32_t conference = kPersonalMailConference;
-  ReadConference(env, conference,
-                 keyword && !direct ? session::text::kNoKeywordMail : session::text::kNoPersonalMail);
+  ReadConference(
+      env, conference,
+      keyword && !direct ? session::text::kNoKeywordMail : session::text::kNoPersonalMail);
   if (env.keywords != nullptr) env.keywords->clear();
 }
 

@@ -250,8 +250,8 @@ bool PassesFilter(const IndexEntry& entry, const ListFilter& filter,
 namespace {
 
 template <typename Qualifies>
-std::int32_t Mark(MessageIndex& index, const ConferenceTable& conferences,
-                  const ListFilter& filter, Qualifies qualifies) {
+std::int32_t Mark(MessageIndex& index, const ConferenceTable& conferences, const ListFilter& filter,
+                  Qualifies qualifies) {
   std::int32_t marked = 0;
   IndexEntry e;
   for (std::int32_t n = 1; n <= index.MsgCount(); ++n) {
@@ -278,8 +278,7 @@ std::int32_t MarkConference(MessageIndex& index, const ConferenceTable& conferen
 std::int32_t MarkByKind(MessageIndex& index, const ConferenceTable& conferences, bool direct,
                         bool keyword, const ListFilter& filter) {
   return Mark(index, conferences, filter, [direct, keyword](const IndexEntry& e) {
-    return (direct && e.MailKind == kMailKindDirect) ||
-           (keyword && e.MailKind == kMailKindKeyword);
+    return (direct && e.MailKind == kMailKindDirect) || (keyword && e.MailKind == kMailKindKeyword);
   });
 }
 
@@ -353,7 +352,8 @@ void ThreadPass(std::vector<ListEntry>& entries, std::string_view strip_text) {
 void SortList(std::vector<ListEntry>& entries, int method, std::string_view strip_text) {
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(SortKey(entries[i], method), i);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    keys.emplace_back(SortKey(entries[i], method), i);
   std::stable_sort(keys.begin(), keys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<ListEntry> sorted;
@@ -368,9 +368,9 @@ void SortList(std::vector<ListEntry>& entries, int method, std::string_view stri
 ListEntry MakeListEntry(const IndexEntry& entry, std::int32_t index_no, const MsgHeader& header,
                         bool wide_conf_numbers) {
   ListEntry e;
-  e.ReplyKey = Cut(std::to_string(entry.MsgNumber) + "." +
-                       EncodeConfExt(entry.Conference, wide_conf_numbers),
-                   kReplyKeyCapacity);
+  e.ReplyKey = Cut(
+      std::to_string(entry.MsgNumber) + "." + EncodeConfExt(entry.Conference, wide_conf_numbers),
+      kReplyKeyCapacity);
   e.Conference = entry.Conference;
   e.MsgNumber = entry.MsgNumber;
   e.BundlePos = entry.BundlePos;
@@ -388,8 +388,7 @@ ListEntry MakeListEntry(const IndexEntry& entry, std::int32_t index_no, const Ms
 // ---------------------------------------------------------------------------------------
 // The .mhi file
 
-std::filesystem::path ListFilePath(const std::filesystem::path& work_dir,
-                                   std::int32_t conference) {
+std::filesystem::path ListFilePath(const std::filesystem::path& work_dir, std::int32_t conference) {
   const std::string name = std::to_string(conference) + ".mhi";
   if (auto found = pf::FindNoCase(work_dir.empty() ? "." : work_dir, name)) return *found;
   return work_dir / name;

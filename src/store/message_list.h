@@ -79,9 +79,9 @@ struct ListEntry {
   std::string ReplyKey;
   std::int16_t Conference = 0;
   std::uint16_t MsgNumber = 0;
-  std::string From;     ///< at most 35
-  std::string To;       ///< at most 35
-  std::string Subject;  ///< at most 71
+  std::string From;               ///< at most 35
+  std::string To;                 ///< at most 35
+  std::string Subject;            ///< at most 71
   std::uint32_t DateWritten = 0;  ///< packed DOS date-time
   std::string DateKey;            ///< SortText(DateWritten): yymmddhhmiss
   std::int32_t BundlePos = 0;     ///< as in the index entry
@@ -171,8 +171,7 @@ ListEntry MakeListEntry(const IndexEntry& entry, std::int32_t index_no, const Ms
 // The .mhi file
 
 /// "<conference>.mhi" in `work_dir` (an existing file of that name in any letter case).
-std::filesystem::path ListFilePath(const std::filesystem::path& work_dir,
-                                   std::int32_t conference);
+std::filesystem::path ListFilePath(const std::filesystem::path& work_dir, std::int32_t conference);
 /// The file image of a list (RARRAY form, one column of 185-byte elements).
 std::vector<std::uint8_t> ListFileBytes(const MessageList& list);
 /// Writes the list as the .mhi file of `conference` (through a temporary file). Returns
@@ -302,7 +301,6 @@ using ListedMessageAction = std::function<bool(const ListedMessage& message)>;
 /// the list is dropped at the end. A message that cannot be read has its notice shown
 /// and is passed over. Returns the number of messages handed to the action.
 std::int32_t ProcessListedMessages(ListEnvironment& env, std::int32_t conference,
-                                   const DecodeOptions& options,
-                                   const ListedMessageAction& action);
+                                   const DecodeOptions& options, const ListedMessageAction& action);
 
 }  // namespace poread::store

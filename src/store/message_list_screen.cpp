@@ -105,7 +105,8 @@ void ListScreen::DrawFrameInfo() {
   screen.Write(pf::ScreenPos{bottom, kTotalColumn},
                " Total Msgs : " + RightAligned(Count(), 4) + " ", env_.colours.pick.status);
   if (Count() > rows_) {
-    screen.Put(pf::ScreenPos{bottom, pf::kScreenCols - 2}, pf::Cell{kArrowUp, env_.colours.pick.scroll});
+    screen.Put(pf::ScreenPos{bottom, pf::kScreenCols - 2},
+               pf::Cell{kArrowUp, env_.colours.pick.scroll});
     screen.Put(pf::ScreenPos{bottom, pf::kScreenCols - 1},
                pf::Cell{kArrowDown, env_.colours.pick.scroll});
   }
@@ -204,7 +205,8 @@ std::optional<int> ListScreen::AskNumber(char first_digit) {
   bool accepted = false;
   for (;;) {
     screen.Fill(pf::ScreenRect{row, 1, row, pf::kScreenCols}, ' ', attr);
-    screen.Write(pf::ScreenPos{row, kPromptColumn}, std::string(kMessageNumberPrompt) + digits, attr);
+    screen.Write(pf::ScreenPos{row, kPromptColumn}, std::string(kMessageNumberPrompt) + digits,
+                 attr);
     screen.SetCursor(pf::ScreenPos{
         row, kPromptColumn + static_cast<int>(kMessageNumberPrompt.size() + digits.size())});
     screen.SetCursorShape(pf::CursorShape::kUnderline);
@@ -230,8 +232,7 @@ std::optional<int> ListScreen::AskNumber(char first_digit) {
   screen.SetCursorShape(shape_before);
   if (!accepted || digits.empty()) return std::nullopt;
   const std::uint32_t number = static_cast<std::uint32_t>(std::stoul(digits));
-  const int position =
-      number <= 0xFFFF ? list_.FindNumber(static_cast<std::uint16_t>(number)) : 0;
+  const int position = number <= 0xFFFF ? list_.FindNumber(static_cast<std::uint16_t>(number)) : 0;
   if (position == 0) {
     env_.Bell();
     bottom_line_ = saved;
@@ -319,10 +320,12 @@ int ListScreen::Run() {
     } else if (ch >= '0' && ch <= '9') {
       leave = AskNumber(static_cast<char>(ch));
     } else if (ch == 'S' || ch == 's' || ch == 'P' || ch == 'p') {
-      const ListPickHook& pick = (ch == 'S' || ch == 's') ? env_.subject_list : env_.participant_list;
+      const ListPickHook& pick =
+          (ch == 'S' || ch == 's') ? env_.subject_list : env_.participant_list;
       if (!pick) {
         env_.Bell();
-      } else if (const std::int32_t chosen = pick(list_, cursor_); chosen >= 1 && chosen <= Count()) {
+      } else if (const std::int32_t chosen = pick(list_, cursor_);
+                 chosen >= 1 && chosen <= Count()) {
         MoveTo(chosen);
         Draw();
         leave = Read(chosen);
@@ -361,7 +364,8 @@ char ListMark(std::uint8_t status) {
 }
 
 bool IsToUser(std::string_view to, std::string_view user_name) {
-  return !RightTrimmed(user_name).empty() && Upper(RightTrimmed(to)) == Upper(RightTrimmed(user_name));
+  return !RightTrimmed(user_name).empty() &&
+         Upper(RightTrimmed(to)) == Upper(RightTrimmed(user_name));
 }
 
 ListLines ListEntryLines(const ListEntry& entry, std::uint8_t status) {

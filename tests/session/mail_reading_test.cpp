@@ -29,14 +29,25 @@ class MailReadingTest : public ::testing::Test {
     s.message_base_missing = false;
     s.config.Set(config::kSkipMailAlreadyRead, false);
     store::testing::FillConferences({{1, "General"}, {2, "Other"}}, s.packet);
-    store::testing::FillPacket(
-        dir_.path(),
-        {
-            {.conference = 1, .number = 11, .from = "Alice", .subject = "First", .text = "First text."},
-            {.conference = 2, .number = 12, .from = "Bob", .subject = "Elsewhere", .text = "Other text."},
-            {.conference = 1, .number = 13, .from = "Carol", .subject = "Second", .text = "Second text."},
-        },
-        s.packet);
+    store::testing::FillPacket(dir_.path(),
+                               {
+                                   {.conference = 1,
+                                    .number = 11,
+                                    .from = "Alice",
+                                    .subject = "First",
+                                    .text = "First text."},
+                                   {.conference = 2,
+                                    .number = 12,
+                                    .from = "Bob",
+                                    .subject = "Elsewhere",
+                                    .text = "Other text."},
+                                   {.conference = 1,
+                                    .number = 13,
+                                    .from = "Carol",
+                                    .subject = "Second",
+                                    .text = "Second text."},
+                               },
+                               s.packet);
     hk.backend().OnPoll([this](pf::HeadlessBackend& b) {
       for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
     });
@@ -62,8 +73,8 @@ class MailReadingTest : public ::testing::Test {
 TEST_F(MailReadingTest, ConferenceListMessageListAndViewer) {
   // Conference 1 from the list, its first message, "+" to the second, back to the list,
   // out of the list and out of the conference list.
-  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::CharKey('+'),
-                         pf::kKeyEsc, pf::kKeyEsc, pf::kKeyEsc});
+  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::CharKey('+'), pf::kKeyEsc,
+                         pf::kKeyEsc, pf::kKeyEsc});
   ReadMailByConference(s, hk.kit());
   EXPECT_EQ(hk.backend().Pending(), 0u);
   EXPECT_TRUE(Shown("FROM:    Alice"));

@@ -207,8 +207,8 @@ TEST_F(ReadingLoop, ByConferenceRemembersTheConferenceReadLast) {
   Build(false);
   f.config().Set(config::kAutoJoinConferences, true);
   pf::PickPosition remembered;
-  ConferenceScreens screens{f.kit(), f.packet(), f.config(), f.env().language, {}, {}, false,
-                            {},      {},         &remembered};
+  ConferenceScreens screens{f.kit(), f.packet(), f.config(), f.env().language, {}, {},
+                            false,   {},         {},         &remembered};
   // Pick conference 1 (the line after the heading), go on to 3 from its reader, leave
   // the list; the selection list comes back on conference 3's line and is left.
   f.outcomes = {{kNextConference, 0}};

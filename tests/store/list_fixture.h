@@ -47,8 +47,8 @@ inline constexpr const char* kFixtureLanguage =
 /// Writes `messages` as messages.dat in `dir`, opens the bundle of `packet` on it and
 /// builds the index (one entry per message in the given order), then tallies the
 /// counters (made by the caller with the conference table).
-inline void FillPacket(const std::filesystem::path& dir, const std::vector<FixtureMessage>& messages,
-                       Packet& packet) {
+inline void FillPacket(const std::filesystem::path& dir,
+                       const std::vector<FixtureMessage>& messages, Packet& packet) {
   std::vector<std::uint8_t> bytes(128, ' ');
   std::vector<std::int32_t> positions;
   for (const FixtureMessage& m : messages) {

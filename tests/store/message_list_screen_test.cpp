@@ -105,7 +105,7 @@ TEST_F(ListScreenTest, CursorAndPageKeys) {
       {pf::kKeyDown, "   72", "   81", false},  // scrolls by one
       {pf::kKeyDown, "   72", "   81", false},  // already at the last message
       {pf::kKeyHome, "   72", "   72", false},
-      {pf::kKeyPgDn, "   72", "   72", true},   // last page already shown
+      {pf::kKeyPgDn, "   72", "   72", true},  // last page already shown
       {pf::kKeyPgUp, "   71", "   71", false},
       {pf::kKeyPgUp, "   71", "   71", true},
       {pf::kKeyCtrlPgDn, "   72", "   72", false},
@@ -124,7 +124,8 @@ TEST_F(ListScreenTest, CursorAndPageKeys) {
       EXPECT_EQ(NumberAt(frame, 1), s.first_shown) << step;
       std::string under;
       for (int slot = 1; slot <= 10; ++slot) {
-        if (b.At(3 + slot * 2, 2).attr == f.env().colours.pick.selected) under = NumberAt(frame, slot);
+        if (b.At(3 + slot * 2, 2).attr == f.env().colours.pick.selected)
+          under = NumberAt(frame, slot);
       }
       EXPECT_EQ(under, s.under_bar) << step;
       EXPECT_EQ(b.Bells() > bells_before, s.bell) << step;
@@ -152,7 +153,7 @@ TEST_F(ListScreenTest, EnterReadsAndTheListFollowsTheReader) {
   EXPECT_FALSE(f.reads[0].personal);
   const std::vector<std::string>& after = frames.back();
   EXPECT_EQ(NumberAt(after, 1), "   72");
-  EXPECT_EQ(after[4][11], '*');  // message 72, read now
+  EXPECT_EQ(after[4][11], '*');                                          // message 72, read now
   EXPECT_EQ(f.backend().At(23, 2).attr, f.env().colours.pick.selected);  // message 81
 }
 
@@ -173,7 +174,8 @@ TEST_F(ListScreenTest, MessageNumberPrompt) {
   EXPECT_EQ(f.reads[0].position, 7);
   // The prompt with the digits typed so far, on the bottom line at column 11.
   bool prompted = false;
-  for (const auto& frame : frames) prompted |= frame[24].substr(10, 25) == "Enter Message Number : 77";
+  for (const auto& frame : frames)
+    prompted |= frame[24].substr(10, 25) == "Enter Message Number : 77";
   EXPECT_TRUE(prompted);
 }
 

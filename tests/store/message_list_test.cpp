@@ -202,9 +202,17 @@ class BuiltList : public ::testing::Test {
   void SetUp() override {
     f.Conferences({{1, "General"}, {2, "Other"}});
     f.Messages({
-        {.conference = 1, .number = 10, .from = "Carol", .subject = "Re: Plans", .date = "03-02-96"},
+        {.conference = 1,
+         .number = 10,
+         .from = "Carol",
+         .subject = "Re: Plans",
+         .date = "03-02-96"},
         {.conference = 2, .number = 11, .from = "Zed"},
-        {.conference = 1, .number = 12, .from = "Alice", .subject = "Plans", .date = "03-04-96",
+        {.conference = 1,
+         .number = 12,
+         .from = "Alice",
+         .subject = "Plans",
+         .date = "03-04-96",
          .status = stReplied},
         {.conference = 1, .number = 13, .from = "Bob", .subject = "Lunch", .date = "03-01-96"},
     });
@@ -257,7 +265,8 @@ TEST_F(BuiltList, UnreadableHeaderEndsWithNoList) {
   EXPECT_EQ(Build(0), 0);
   EXPECT_EQ(list.ListCount(), 0);
   bool shown = false;
-  for (const std::string& row : rows) shown |= row.find("GM: ERROR SEEKING NUM.AREA = 12.1") != std::string::npos;
+  for (const std::string& row : rows)
+    shown |= row.find("GM: ERROR SEEKING NUM.AREA = 12.1") != std::string::npos;
   EXPECT_TRUE(shown);
 }
 
@@ -266,13 +275,13 @@ TEST_F(BuiltList, MhiFileRoundTripAndMismatch) {
   ASSERT_EQ(SaveListFile(list, f.dir(), 1), platform::kArrayOk);
   const auto bytes = test::ReadBytes(f.dir() / "1.mhi");
   ASSERT_EQ(bytes.size(), 21u + 3 * kListEntrySize);
-  const std::vector<std::uint8_t> header = {3, 0, 1, 0, 1, 0, 1, 0, 185, 0, 0x2B, 0x02, 1, 0,
-                                            6, 'R', 'A', 'R', 'R', 'A', 'Y'};
+  const std::vector<std::uint8_t> header = {3,    0, 1, 0, 1,   0,   1,   0,   185, 0,  0x2B,
+                                            0x02, 1, 0, 6, 'R', 'A', 'R', 'R', 'A', 'Y'};
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 21), header);
   for (std::int32_t p = 1; p <= 3; ++p) {
     const auto element = EncodeListEntry(list.At(p));
-    EXPECT_TRUE(std::equal(element.begin(), element.end(),
-                           bytes.begin() + 21 + (p - 1) * kListEntrySize))
+    EXPECT_TRUE(
+        std::equal(element.begin(), element.end(), bytes.begin() + 21 + (p - 1) * kListEntrySize))
         << p;
   }
   EXPECT_EQ(ListFileBytes(list), bytes);
@@ -300,11 +309,11 @@ TEST_F(BuiltList, MhiFileRoundTripAndMismatch) {
     std::size_t at;
     std::uint8_t value;
   } mismatches[] = {
-      {0, 2},                                  // two entries where three are listed
-      {21 + 183, 2},                           // first entry names index entry 2 (conference 2)
-      {21 + kListEntrySize + 183, 4},          // second entry names the same entry as the third
-      {21 + 2 * kListEntrySize + 183, 9},      // beyond the index
-      {17, 'V'},                               // not "RARRAY"
+      {0, 2},                              // two entries where three are listed
+      {21 + 183, 2},                       // first entry names index entry 2 (conference 2)
+      {21 + kListEntrySize + 183, 4},      // second entry names the same entry as the third
+      {21 + 2 * kListEntrySize + 183, 9},  // beyond the index
+      {17, 'V'},                           // not "RARRAY"
   };
   for (const Mismatch& m : mismatches) {
     std::vector<std::uint8_t> bad = edited;
