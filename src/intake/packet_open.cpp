@@ -449,7 +449,9 @@ std::vector<std::string> HostInformationLines(const session::Session& s) {
   } else {
     lines.push_back("FidoNetAddress : NOT A MEMBER OF FIDONET");
   }
+  // A QWK packet names its BBS software only in DOOR.ID's SYSTEM line.
   std::string model = d.BbsSoftwareCode.empty() ? d.BbsVersion : d.BbsSoftwareCode + " " + d.BbsVersion;
+  if (model.empty() && d.BbsId != "UNKNOWN") model = d.BbsId;
   lines.push_back("BBS Model      : " + model);
   lines.push_back("Mail Door      : " + (d.DoorId.empty() ? std::string(store::kDefaultDoorId) : d.DoorId) +
                   " " + d.DoorVersion);

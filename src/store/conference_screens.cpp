@@ -148,7 +148,6 @@ std::int32_t SelectConference(ConferenceScreens& screens, ConferenceListKind kin
   spec.col = col == 0 ? 7 : col;
   spec.row = row == 0 ? 2 : row;
   spec.height = std::min<int>(ConferenceListHeight(screens.kit.screen().Rows()), spec.count);
-  spec.width = static_cast<int>(kLineWidth) + 2;
   spec.title = ConferenceListTitle(packet, kind, screens.language);
   spec.exit_keys = {pf::kKeyF5, pf::kKeySpace};
   spec.show_cursor = screens.speech;
