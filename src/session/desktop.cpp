@@ -13,6 +13,7 @@
 #include "config/key_reader.h"
 #include "config/screen_image.h"
 #include "intake/mail_location_screen.h"
+#include "intake/packet_open.h"
 #include "intake/packet_selection.h"
 #include "platform/dos_files.h"
 #include "platform/dos_time.h"
@@ -34,6 +35,24 @@ namespace {
 
 using platform::Kit;
 using platform::ScreenPos;
+
+// The readers' steps of opening and closing a packet, handed to packet selection. After
+// the opening the packet's welcome and news screens show; a packet read before follows
+// "Skip Auto Bulletins".
+intake::SelectionHooks PacketHooks(intake::IntakeEnv& env, Kit& kit) {
+  intake::SelectionHooks hooks;
+  hooks.open_packet = [&env, &kit](bool resumed) {
+    Session& s = env.session;
+    return intake::OpenUnpackedPacket(env, resumed, [&s, &kit] {
+      ShowNewsScreens(s, kit, s.packet.description.ReadBefore);
+    });
+  };
+  hooks.close_packet = [&env] {
+    intake::ClosePacket(env, intake::PacketCloseStateOf(env.session),
+                        intake::PacketCloseHooksOf(env));
+  };
+  return hooks;
+}
 
 // Colour-record offsets of the desktop's own roles. The record names the backdrop
 // character and attribute among the kit's further slots; the rest are chosen to match.
@@ -244,6 +263,12 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kNewFiles:
       ShowNewFilesList(s_, kit_);
       return;
+    case kBbsInfo: {
+      KitReportView view(kit_);
+      intake::IntakeEnv env{s_, kit_, view};
+      intake::ShowHostInformation(env);
+      return;
+    }
     case kShell:
       config::RunCommand(config::MakeRunContext(s_, kit_), "");
       return;
@@ -289,7 +314,7 @@ void Desktop::OtherPacket() {
   {
     KitReportView view(kit_);
     intake::IntakeEnv env{s_, kit_, view};
-    intake::SelectAndOpen(env, true);
+    intake::SelectAndOpen(env, true, PacketHooks(env, kit_));
   }
   if (!LoadMenu()) {
     s_.quit = true;
@@ -529,11 +554,16 @@ int RunDesktopSession(Session& s, Kit& kit) {
     DrawDesktop(s, kit);
   }
 
-  // Choose and open a packet, unless told not to open one or given one already unpacked.
-  if (!s.skip_open && !s.direct_open) {
+  // Choose and open a packet, or open the one given already unpacked, unless told not to.
+  if (!s.skip_open) {
     KitReportView view(kit);
     intake::IntakeEnv env{s, kit, view};
-    intake::SelectAndOpen(env, false);
+    if (s.direct_open) {
+      intake::OpenDirectPacket(
+          env, [&s, &kit] { ShowNewsScreens(s, kit, s.packet.description.ReadBefore); });
+    } else {
+      intake::SelectAndOpen(env, false, PacketHooks(env, kit));
+    }
     DrawDesktop(s, kit);
   }
 
