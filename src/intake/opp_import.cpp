@@ -73,8 +73,8 @@ void ReadDoorBlock(std::span<const std::uint8_t> block, store::PacketDescription
     d.ReplyFeature2 = (features & 64) != 0;
   } else {
     d.ReplyFeature1 = !(d.BbsSoftwareCode == "P1" && d.BbsVersion < "15.1");
-    d.ReplyFeature2 = std::string_view("F1 F2 F3 F4 M1 M2").find(d.BbsSoftwareCode) !=
-                      std::string_view::npos;
+    d.ReplyFeature2 =
+        std::string_view("F1 F2 F3 F4 M1 M2").find(d.BbsSoftwareCode) != std::string_view::npos;
   }
 }
 
@@ -221,7 +221,8 @@ BrdInfo ParseBrdInfo(std::span<const std::uint8_t> brdinfo, std::span<const std:
   d.AutoBulletins.clear();
   for (int i = 0; i < bulletins; ++i) {
     const std::string name = r.PString(12);
-    if (r.ok() && d.AutoBulletins.size() < store::kMaxAutoBulletins) d.AutoBulletins.push_back(name);
+    if (r.ok() && d.AutoBulletins.size() < store::kMaxAutoBulletins)
+      d.AutoBulletins.push_back(name);
   }
   const std::uint8_t records = r.U8();
   if (!r.ok()) {
@@ -351,8 +352,8 @@ OppImportResult ImportOppPacket(const std::filesystem::path& work_dir, store::Pa
       BundleLeadIns lead_ins(packet.bundle);
       BuildOppIndex(lead_ins, info.messages, packet.index);
       if (packet.index.MsgCount() < message_records) {
-        result.log_lines.push_back(
-            "BAD MSGS  : " + std::to_string(message_records - packet.index.MsgCount()));
+        result.log_lines.push_back("BAD MSGS  : " +
+                                   std::to_string(message_records - packet.index.MsgCount()));
       }
     }
     result.any_read = store::Tally(packet.index, packet.counters).any_read;

@@ -353,15 +353,13 @@ std::vector<std::string> TextLines(std::span<const std::uint8_t> bytes) {
 }
 
 PcontrolResult ParsePcontrol(std::span<const std::uint8_t> bytes,
-                             store::PacketDescription& description,
-                             const TitleTagger& tag_title) {
+                             store::PacketDescription& description, const TitleTagger& tag_title) {
   PcontrolReader reader(description, tag_title);
   return reader.Read(bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& dir,
-                                                       std::string_view name,
-                                                       std::uint64_t limit) {
+                                                       std::string_view name, std::uint64_t limit) {
   const auto path = platform::FindNoCase(dir.empty() ? std::filesystem::path(".") : dir, name);
   if (!path) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
 #include "intake/opp_import.h"
@@ -197,8 +197,8 @@ void ImportQwk(IntakeEnv& env) {
     options.scan_qwk = s.scan_qwk;
     options.user_name_upper = d.UserNameUpper;
     report = ImportQwkIndex(work, packet.bundle, options, packet.index, packet.counters);
-    packet.long_headers =
-        store::QwkLongHeaders::Load(work, packet.bundle.Size() / std::int64_t{store::kQwkBlockSize});
+    packet.long_headers = store::QwkLongHeaders::Load(
+        work, packet.bundle.Size() / std::int64_t{store::kQwkBlockSize});
     BuildBulletinList(work);
   }
   d.ReadBefore = report.any_read;
@@ -261,8 +261,7 @@ std::uint8_t RecognisedType(const PacketFiles& files, bool pcontrol_read, std::u
 std::vector<std::string> PacketLogLines(const store::PacketDescription& d) {
   std::vector<std::string> lines;
   lines.push_back("PACKET ID : " + d.PacketId + " (" +
-                  std::string(PacketTypeName(static_cast<PacketType>(d.PacketType))) +
-                  " PACKET)");
+                  std::string(PacketTypeName(static_cast<PacketType>(d.PacketType))) + " PACKET)");
   lines.push_back("BBS NAME  : " + d.BbsName);
   if (!d.BbsPhone.empty()) lines.push_back("BBS PHONE : " + d.BbsPhone);
   lines.push_back("SYSOPNAME : " + d.SysopName);
@@ -441,7 +440,8 @@ PacketCloseHooks PacketCloseHooksOf(IntakeEnv& env) {
 std::vector<std::string> HostInformationLines(const session::Session& s) {
   const store::PacketDescription& d = s.packet.description;
   std::vector<std::string> lines;
-  lines.push_back("HOST Name      : " + d.BbsName.substr(0, std::min<std::size_t>(d.BbsName.size(), 50)));
+  lines.push_back("HOST Name      : " +
+                  d.BbsName.substr(0, std::min<std::size_t>(d.BbsName.size(), 50)));
   if (d.InNetwork()) {
     lines.push_back("FidoNetAddress : " + std::to_string(d.Address.zone) + ":" +
                     std::to_string(d.Address.net) + "/" + std::to_string(d.Address.node) +
@@ -450,11 +450,13 @@ std::vector<std::string> HostInformationLines(const session::Session& s) {
     lines.push_back("FidoNetAddress : NOT A MEMBER OF FIDONET");
   }
   // A QWK packet names its BBS software only in DOOR.ID's SYSTEM line.
-  std::string model = d.BbsSoftwareCode.empty() ? d.BbsVersion : d.BbsSoftwareCode + " " + d.BbsVersion;
+  std::string model =
+      d.BbsSoftwareCode.empty() ? d.BbsVersion : d.BbsSoftwareCode + " " + d.BbsVersion;
   if (model.empty() && d.BbsId != "UNKNOWN") model = d.BbsId;
   lines.push_back("BBS Model      : " + model);
-  lines.push_back("Mail Door      : " + (d.DoorId.empty() ? std::string(store::kDefaultDoorId) : d.DoorId) +
-                  " " + d.DoorVersion);
+  lines.push_back(
+      "Mail Door      : " + (d.DoorId.empty() ? std::string(store::kDefaultDoorId) : d.DoorId) +
+      " " + d.DoorVersion);
   lines.push_back("Packet ID      : " + d.PacketId);
   lines.push_back("Sysop Name     : " + d.SysopName);
   lines.push_back("Login Name     : " + d.UserName);
@@ -485,8 +487,7 @@ void ShowHostInformation(IntakeEnv& env) {
   if (s.speech) speak = [&env](std::string_view text) { env.reports.Speak(std::string(text)); };
   store::ShowInformationWindow(env.kit, pf::ScreenRect::FromCorners(3, top, 78, top + 21),
                                s.Text(session::text::kHostInfoTitle), lines,
-                               pf::EntryColours::FromBytes(s.colours.EntryScreenColours()),
-                               speak);
+                               pf::EntryColours::FromBytes(s.colours.EntryScreenColours()), speak);
 }
 
 int SavePacketStatistics(const session::Session& s) {

@@ -40,7 +40,9 @@ bool Selected(const ConferenceRec& rec, ConferenceListKind kind) {
                                                     : rec.ReaderSelected != 0;
 }
 
-char MarkOf(bool speech) { return speech ? kSelectedMarkSpeech : kSelectedMark; }
+char MarkOf(bool speech) {
+  return speech ? kSelectedMarkSpeech : kSelectedMark;
+}
 
 }  // namespace
 
@@ -72,8 +74,8 @@ std::string ConferenceLineText(const ConferenceRec& rec, ConferenceListKind kind
 }
 
 std::vector<ConferenceListLine> ConferenceListLines(const Packet& packet, ConferenceListKind kind,
-                                                    const config::ConfigRecord& config,
-                                                    bool speech, std::string_view heading) {
+                                                    const config::ConfigRecord& config, bool speech,
+                                                    std::string_view heading) {
   std::vector<ConferenceListLine> lines;
   const bool reading = kind == ConferenceListKind::kRead;
   const bool short_title = config.Get(config::kUseShortTitlePickList);
@@ -88,9 +90,9 @@ std::vector<ConferenceListLine> ConferenceListLines(const Packet& packet, Confer
       if (totals.total <= 0) continue;
       if (skip_read && totals.read == totals.total) continue;
     }
-    lines.push_back({ConferenceLineText(rec, kind, with_counts, totals, short_title,
-                                        MarkOf(speech)),
-                     rec.ConfNumber, i});
+    lines.push_back(
+        {ConferenceLineText(rec, kind, with_counts, totals, short_title, MarkOf(speech)),
+         rec.ConfNumber, i});
   }
   return lines;
 }
@@ -111,10 +113,14 @@ std::string ConferenceListTitle(const Packet& packet, ConferenceListKind kind,
 
 int ConferenceListHeight(int screen_rows) {
   switch (screen_rows) {
-    case pf::kRows25: return 14;
-    case pf::kRows43: return 30;
-    case pf::kRows50: return 38;
-    default: return 20;
+    case pf::kRows25:
+      return 14;
+    case pf::kRows43:
+      return 30;
+    case pf::kRows50:
+      return 38;
+    default:
+      return 20;
   }
 }
 
@@ -158,7 +164,8 @@ std::int32_t SelectConference(ConferenceScreens& screens, ConferenceListKind kin
   pf::PickPosition local;
   pf::PickPosition& position = screens.remembered ? *screens.remembered : local;
   for (;;) {
-    const pf::PickResult result = pf::RunPickList(screens.kit, spec, screens.pick_colours, position);
+    const pf::PickResult result =
+        pf::RunPickList(screens.kit, spec, screens.pick_colours, position);
     if (result.outcome == pf::PickOutcome::kCancel) return kNoConferenceChosen;
     ConferenceListLine& line = lines[static_cast<std::size_t>(position.current - 1)];
     if (result.outcome == pf::PickOutcome::kChosen) {
@@ -190,12 +197,14 @@ std::int32_t SelectConference(ConferenceScreens& screens, ConferenceListKind kin
 
 std::vector<std::string> ConferenceInformationLines(const ConferenceRec& rec) {
   std::vector<std::string> lines;
-  lines.push_back("Title         : " + rec.Title.substr(0, std::min<std::size_t>(rec.Title.size(), 54)));
+  lines.push_back("Title         : " +
+                  rec.Title.substr(0, std::min<std::size_t>(rec.Title.size(), 54)));
   lines.push_back("Area Number   : " + std::to_string(rec.ConfNumber) + " " + rec.ExtraText);
   lines.push_back("Echo Tag      : " + rec.EchoTag);
   lines.push_back("Network Domain: " + rec.NetDomain);
   lines.push_back("Moderator     : " + rec.Moderator);
-  lines.push_back("Internal Data : PA:" + Hex(rec.PA) + " PF:" + Hex(rec.PF) + " AN:" + Hex(rec.AN));
+  lines.push_back("Internal Data : PA:" + Hex(rec.PA) + " PF:" + Hex(rec.PF) +
+                  " AN:" + Hex(rec.AN));
   std::string attributes = "Attributes    : ";
   if ((rec.AN & anNet) != 0) {
     attributes += "NET";

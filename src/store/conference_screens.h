@@ -83,8 +83,8 @@ std::string ConferenceLineText(const ConferenceRec& rec, ConferenceListKind kind
 
 /// Every line the list of `kind` shows, heading included. `heading` is language text 220.
 std::vector<ConferenceListLine> ConferenceListLines(const Packet& packet, ConferenceListKind kind,
-                                                    const config::ConfigRecord& config,
-                                                    bool speech, std::string_view heading);
+                                                    const config::ConfigRecord& config, bool speech,
+                                                    std::string_view heading);
 
 /// The list's title: text 106 with "%s" replaced by the BBS name (by the packet ID when
 /// that makes it longer than 75 characters); text 116 for the door selection.

@@ -115,8 +115,8 @@ ConferenceNames ShortName(const ConferenceTable& table, std::int32_t number) {
   }
   const auto close = rec.Title.find(')', open);
   const std::string_view title = rec.Title;
-  const auto part = close == std::string::npos ? title.substr(open)
-                                               : title.substr(open, close - open + 1);
+  const auto part =
+      close == std::string::npos ? title.substr(open) : title.substr(open, close - open + 1);
   names.short_name = FitText(part, kShortNameCapacity);
   return names;
 }
@@ -215,8 +215,7 @@ TallyResult Tally(MessageIndex& index, ConfCounters& counters) {
       previous_conference = entry.Conference;
       // The pseudo-conferences are never stored in the index; a stray -1 or -2 must not
       // be counted as one of them.
-      element = entry.Conference < 0 ? kNoCounterElement
-                                     : counters.FindElement(entry.Conference);
+      element = entry.Conference < 0 ? kNoCounterElement : counters.FindElement(entry.Conference);
     }
     if (element != kNoCounterElement) counters.AddToElement(element, 1, read ? 1 : 0);
     index.Put(n, entry);

@@ -34,7 +34,7 @@ inline constexpr std::size_t kConfExtraCapacity = 10;
 inline constexpr std::size_t kShortNameCapacity = 20;
 
 // Bits of ConferenceRec::PA (how the sender name of a new message is chosen).
-inline constexpr std::uint16_t paEditable = 1;  ///< the sender name may be edited
+inline constexpr std::uint16_t paEditable = 1;   ///< the sender name may be edited
 inline constexpr std::uint16_t paLoginName = 2;  ///< the sender is the login name
 inline constexpr std::uint16_t paAlias = 4;      ///< the sender is the alias
 

@@ -90,11 +90,11 @@ inline constexpr ReplyFieldLimits kQwkReplyLimits{25, 25, 25};
 inline constexpr std::size_t kDoorBlockSize = 420;
 
 struct PacketDescription {
-  std::string SysopName;      ///< 50
-  std::string UserName;       ///< 35
-  std::string UserNameUpper;  ///< upper-case copy for comparisons
-  std::string Alias;          ///< 35
-  std::string PacketId;       ///< 8
+  std::string SysopName;                 ///< 50
+  std::string UserName;                  ///< 35
+  std::string UserNameUpper;             ///< upper-case copy for comparisons
+  std::string Alias;                     ///< 35
+  std::string PacketId;                  ///< 8
   std::string BbsName{kDefaultBbsName};  ///< 60
   std::string BbsPhone;                  ///< 20
   std::string BbsLocation;               ///< 50
@@ -116,13 +116,13 @@ struct PacketDescription {
   std::int16_t NetmailConference = kNoConference;
 
   // From brdinfo.dat (OPP packets without PCONTROL.DAT).
-  std::uint8_t OptionByte = 0;      ///< 0 or 1
-  std::uint16_t MaxReplies = 0;     ///< replies the door accepts, 0 = no limit
-  bool WideConfNumbers = false;     ///< 16-bit conference numbers, base-36 ConfExt
-  std::uint32_t PacketDate = 0;     ///< packed DOS date and time the packet was made
-  std::string BbsSoftwareCode;      ///< at most 5 ("P1" by default)
-  std::string PasswordStored;       ///< the packet password as stored (shifted left)
-  bool ReplyFeature1 = false;       ///< reply-format features for the reply builder
+  std::uint8_t OptionByte = 0;   ///< 0 or 1
+  std::uint16_t MaxReplies = 0;  ///< replies the door accepts, 0 = no limit
+  bool WideConfNumbers = false;  ///< 16-bit conference numbers, base-36 ConfExt
+  std::uint32_t PacketDate = 0;  ///< packed DOS date and time the packet was made
+  std::string BbsSoftwareCode;   ///< at most 5 ("P1" by default)
+  std::string PasswordStored;    ///< the packet password as stored (shifted left)
+  bool ReplyFeature1 = false;    ///< reply-format features for the reply builder
   bool ReplyFeature2 = false;
   bool NewDoorFormat = false;       ///< door version "2.23" or later
   std::int32_t MessageRecords = 0;  ///< message records of brdinfo.dat
@@ -133,8 +133,8 @@ struct PacketDescription {
   ReplyFieldLimits ReplyLimits;
 
   // Set while the packet is opened.
-  bool ControlFileRead = false;  ///< PCONTROL.DAT was read (its CRC matched or was absent)
-  bool IsSysop = false;          ///< the user is the BBS's sysop
+  bool ControlFileRead = false;   ///< PCONTROL.DAT was read (its CRC matched or was absent)
+  bool IsSysop = false;           ///< the user is the BBS's sysop
   std::int32_t ReplyCounter = 0;  ///< stored "!" reply files in the work directory
   bool HasServices = false;       ///< "services.po" is in the work directory
   bool ReadBefore = false;        ///< some message was read at an earlier opening

@@ -16,16 +16,16 @@ class BrdInfoBytes {
  public:
   explicit BrdInfoBytes(std::string door_version = "1.20") : b_(742, 0) {
     Str(4, door_version);
-    Str(15, "15.2");           // BBS software version
-    Str(36, "TESTPKT");        // packet ID
-    Str(45, "Test Board");     // BBS name
-    Str(106, "Jo Sysop");      // sysop
-    Str(238, "1");             // zone
-    Str(245, "234");           // net
-    Str(252, "x5");            // node: not a number
-    Str(259 + 26, "F2");       // BBS software code
-    b_[259 + 208] = 1;         // forwarding allowed
-    Str(259 + 209, "Annie");   // alias
+    Str(15, "15.2");          // BBS software version
+    Str(36, "TESTPKT");       // packet ID
+    Str(45, "Test Board");    // BBS name
+    Str(106, "Jo Sysop");     // sysop
+    Str(238, "1");            // zone
+    Str(245, "234");          // net
+    Str(252, "x5");           // node: not a number
+    Str(259 + 26, "F2");      // BBS software code
+    b_[259 + 208] = 1;        // forwarding allowed
+    Str(259 + 209, "Annie");  // alias
     Str(259 + 265, "555-1234");
     Str(259 + 158, "\x82\x84");  // password "AB" shifted left
     Str(679, "Ann User");
@@ -36,7 +36,8 @@ class BrdInfoBytes {
   }
   void Str(std::size_t at, std::string_view text) {
     b_[at] = static_cast<std::uint8_t>(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) b_[at + 1 + i] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      b_[at + 1 + i] = static_cast<std::uint8_t>(text[i]);
   }
   void U16(std::size_t at, std::uint16_t v) {
     b_[at] = static_cast<std::uint8_t>(v);
@@ -106,11 +107,20 @@ Bytes ConferenceRecord(std::uint8_t narrow, std::int16_t wide, std::string_view 
 // A mail.dat message: lead-in (number, conference, length, door bytes) and `length` bytes.
 void AppendMessage(Bytes& mail, std::uint16_t number, std::int16_t conference,
                    std::uint16_t length) {
-  const Bytes lead = {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+  const Bytes lead = {static_cast<std::uint8_t>(number),
+                      static_cast<std::uint8_t>(number >> 8),
                       static_cast<std::uint8_t>(conference),
                       static_cast<std::uint8_t>(static_cast<std::uint16_t>(conference) >> 8),
-                      static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                      0, 'X', 0, 0, 0, 0, 0, 0};
+                      static_cast<std::uint8_t>(length),
+                      static_cast<std::uint8_t>(length >> 8),
+                      0,
+                      'X',
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0};
   mail.insert(mail.end(), lead.begin(), lead.end());
   mail.resize(mail.size() + length, 'm');
 }
@@ -200,8 +210,9 @@ TEST(BrdInfo, DoorVersionRule) {
             BrdInfoStatus::kWrongVersion);
   const BrdInfo info = ParseBrdInfo(b.NoCheck(), {}, d);
   EXPECT_EQ(info.status, BrdInfoStatus::kWrongVersion);
-  EXPECT_EQ(info.refusal, (std::vector<std::string>{"SORRY! INCOMPATIBLE MAIL PACKET!",
-                                                    "PONDRA REQUIRES THE 3.00 FORMAT OF OPP MAIL."}));
+  EXPECT_EQ(info.refusal,
+            (std::vector<std::string>{"SORRY! INCOMPATIBLE MAIL PACKET!",
+                                      "PONDRA REQUIRES THE 3.00 FORMAT OF OPP MAIL."}));
   EXPECT_EQ(d.PacketId, "");  // nothing taken from a refused packet
 }
 
@@ -215,8 +226,8 @@ TEST(BrdInfo, CheckValue) {
   EXPECT_EQ(ParseBrdInfo(b.WithCheck(BrdInfoCrc(body)), {}, d).status, BrdInfoStatus::kOk);
   const BrdInfo bad = ParseBrdInfo(b.WithCheck(BrdInfoCrc(body) ^ 1), {}, d);
   EXPECT_EQ(bad.status, BrdInfoStatus::kCorrupt);
-  EXPECT_EQ(bad.refusal,
-            std::vector<std::string>{"ERROR: Corrupted or tampering of Mail data. CAN NOT CONTINUE!"});
+  EXPECT_EQ(bad.refusal, std::vector<std::string>{
+                             "ERROR: Corrupted or tampering of Mail data. CAN NOT CONTINUE!"});
   // The high word must be 0.
   Bytes high = b.WithCheck(BrdInfoCrc(body));
   high[2] = 1;
@@ -326,7 +337,7 @@ TEST(OppIndex, TruncatedMailDatKeepsTheMessagesMet) {
   Bytes mail;
   AppendMessage(mail, 1, 1, 200);
   AppendMessage(mail, 2, 1, 190);
-  mail.resize(mail.size() - 100);  // the second message's text is cut
+  mail.resize(mail.size() - 100);      // the second message's text is cut
   mail.insert(mail.end(), {1, 2, 3});  // and a lead-in fragment follows nowhere
   const std::vector<OppMessageRecord> records = {{1, 1, ' '}, {2, 1, ' '}, {3, 1, ' '}};
   MemoryLeadIns source(mail);
@@ -349,7 +360,8 @@ TEST(TagTitle, Cases) {
       {"THE INTL Programming Languages Forum",
        "(Programming       ) THE INTL Programming Languages Forum"},
       {"the echo local Chat", "(Chat              ) the echo local Chat"},
-      {"Supercalifragilisticexpialidocious", "(Supercalifragilist) Supercalifragilisticexpialidocious"},
+      {"Supercalifragilisticexpialidocious",
+       "(Supercalifragilist) Supercalifragilisticexpialidocious"},
       {"National", "(                  ) National"},
       {"Fidonet Sysops Long Name", "(Fidonet Sysops    ) Fidonet Sysops Long Name"},
   };

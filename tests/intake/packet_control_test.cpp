@@ -7,7 +7,9 @@
 namespace poread::intake {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 TEST(PcontrolCrc, IsTheReflectedCrc32WithoutFinalInversion) {
   // The usual CRC-32 of "123456789" is CBF43926; without the final inversion it is its
@@ -180,9 +182,9 @@ TEST(PcrcFile, DecidesWhetherTheControlFileIsRead) {
   EXPECT_TRUE(PcrcMatches(dir.path(), control));  // absent: read
 
   const std::uint32_t crc = PcontrolCrc(control);
-  test::WriteBytes(dir / "pcrc.dat", {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
-                                      static_cast<std::uint8_t>(crc >> 16),
-                                      static_cast<std::uint8_t>(crc >> 24)});
+  test::WriteBytes(dir / "pcrc.dat",
+                   {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
+                    static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)});
   EXPECT_TRUE(PcrcMatches(dir.path(), control));
   test::WriteBytes(dir / "pcrc.dat", {1, 2, 3, 4});
   EXPECT_FALSE(PcrcMatches(dir.path(), control));
@@ -215,7 +217,9 @@ TEST(DoorId, MissingFileLeavesUnknown) {
 
 TEST(TextLines, LineEndsAndCtrlZ) {
   EXPECT_EQ(TextLines(Bytes("a\r\nb\nc\rd")), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(TextLines(Bytes("a\n\x1A" "b\n")), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(TextLines(Bytes("a\n\x1A"
+                            "b\n")),
+            (std::vector<std::string>{"a"}));
   EXPECT_EQ(TextLines(Bytes("")), std::vector<std::string>{});
 }
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "intake/bbs_info.h"
-#include "intake/packet_control.h"
 #include "intake/intake_test_env.h"
+#include "intake/packet_control.h"
 #include "session/problem_ids.h"
 #include "store/mail_fdx.h"
 
@@ -15,7 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using testenv::IntakeTest;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 // A minimal brdinfo.dat: door version 1.20, no check, the given conference numbers, one
 // message record per conference.
@@ -327,8 +329,8 @@ TEST(PacketLogLines, WithoutPhoneAndAlias) {
   d.UserName = "U";
   EXPECT_EQ(PacketLogLines(d),
             (std::vector<std::string>{"PACKET ID : P (QWK PACKET)",
-                                      "BBS NAME  : --- NO BOARD NAME DEFINED --- ",
-                                      "SYSOPNAME : S", "USER NAME : U"}));
+                                      "BBS NAME  : --- NO BOARD NAME DEFINED --- ", "SYSOPNAME : S",
+                                      "USER NAME : U"}));
 }
 
 }  // namespace

@@ -80,9 +80,9 @@ class ConferenceListTest : public ::testing::Test {
       packet_.counters.SetSlot(i + 2, recs[static_cast<std::size_t>(i)].ConfNumber);
     }
     const std::vector<IndexEntry> entries = {
-        {1, 1, ' ', stRead, 0, 0},  {1, 2, ' ', stRead, 0, 0}, {1, 3, ' ', stRead, 0, 0},
-        {1, 4, ' ', stRead, 0, 0},  {1, 5, ' ', stRead, 0, 0}, {2, 6, 'D', stRead, 0, 0},
-        {2, 7, ' ', 0, 0, 0},       {300, 8, ' ', 0, 0, 0},
+        {1, 1, ' ', stRead, 0, 0}, {1, 2, ' ', stRead, 0, 0}, {1, 3, ' ', stRead, 0, 0},
+        {1, 4, ' ', stRead, 0, 0}, {1, 5, ' ', stRead, 0, 0}, {2, 6, 'D', stRead, 0, 0},
+        {2, 7, ' ', 0, 0, 0},      {300, 8, ' ', 0, 0, 0},
     };
     EXPECT_EQ(packet_.index.Create(static_cast<std::int32_t>(entries.size())), 0);
     for (std::size_t n = 0; n < entries.size(); ++n) {
@@ -92,8 +92,8 @@ class ConferenceListTest : public ::testing::Test {
   }
 
   ConferenceScreens Screens() {
-    return ConferenceScreens{hk_.kit(), packet_, config_, language_, {}, {}, false, {}, {},
-                             &position_};
+    return ConferenceScreens{hk_.kit(), packet_, config_, language_, {},
+                             {},        false,   {},      {},        &position_};
   }
   std::vector<std::string> Texts(ConferenceListKind kind, bool speech = false) {
     std::vector<std::string> texts;
@@ -118,8 +118,7 @@ class ConferenceListTest : public ::testing::Test {
 
 TEST_F(ConferenceListTest, LinesOfEveryKind) {
   EXPECT_EQ(Texts(ConferenceListKind::kRead),
-            (std::vector<std::string>{"HEAD",
-                                      "     1     5     5  General chat (GENERAL)",
+            (std::vector<std::string>{"HEAD", "     1     5     5  General chat (GENERAL)",
                                       "     2     2     1  Second area",
                                       "   300     1     0  Wide numbers"}));
   EXPECT_EQ(Texts(ConferenceListKind::kWrite),
@@ -261,9 +260,8 @@ TEST_F(ConferenceListTest, AListWithNothingToReadShowsTheNotice) {
   Tally(packet_.index, packet_.counters);
   auto screens = Screens();
   bool notice = false;
-  hk_.backend().OnPoll([&](pf::HeadlessBackend&) {
-    notice = notice || ScreenShows(language_.Fetch(132));
-  });
+  hk_.backend().OnPoll(
+      [&](pf::HeadlessBackend&) { notice = notice || ScreenShows(language_.Fetch(132)); });
   hk_.backend().PushKeys({pf::kKeyEnter});
   EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), kNoConferenceChosen);
   EXPECT_TRUE(notice);
@@ -292,8 +290,7 @@ TEST_F(ConferenceListTest, TallScreenListIs38High) {
     packet.index.Put(i + 1, IndexEntry{static_cast<std::int16_t>(i), 1, ' ', 0, 0, 0});
   }
   Tally(packet.index, packet.counters);
-  ConferenceScreens screens{tall.kit(), packet, config_, language_, {}, {}, false, {}, {},
-                            nullptr};
+  ConferenceScreens screens{tall.kit(), packet, config_, language_, {}, {}, false, {}, {}, nullptr};
   int rows_seen = 0;
   tall.backend().OnPoll([&](pf::HeadlessBackend& b) {
     for (int row = 1; row <= b.FrameRows(); ++row) {
