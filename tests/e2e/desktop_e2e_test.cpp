@@ -154,6 +154,37 @@ TEST_F(DesktopEndToEnd, DebugSwitchShowsWhereFilesAreAndTheSummary) {
   EXPECT_NE(text.find("IGNORE THIS. THIS IS DEBUGGING INFORMATION FOR ME."), std::string::npos);
 }
 
+TEST_F(DesktopEndToEnd, HelpTopicIndexAndKeywordSearch) {
+  ScratchDir dir;
+  const auto cfg = dir / "poread.cfg";
+  config::ConfigRecord record;
+  record.Set(config::kUseMouseIfAvailable, false);
+  ASSERT_EQ(config::SaveConfig(record, cfg), 0);
+  TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string());
+  ASSERT_TRUE(tmux.WaitFor("Mail locations")) << tmux.ScreenText();
+
+  // F1 on the highlighted entry shows its topic.
+  tmux.Keys({"F1"});
+  ASSERT_TRUE(tmux.WaitFor("Where packets and replies live")) << tmux.ScreenText();
+  tmux.Keys({"Escape"});
+
+  // The table of contents lists the topics (Alt and a bar letter opens its pull-down
+  // from anywhere in the menu).
+  tmux.Keys({"M-l", "c"});
+  ASSERT_TRUE(tmux.WaitFor(" Topics ")) << tmux.ScreenText();
+  EXPECT_TRUE(tmux.WaitFor("Using help"));
+  tmux.Keys({"Escape"});
+
+  // A keyword search offers the topics that carry the word.
+  tmux.Keys({"M-l", "s"});
+  ASSERT_TRUE(tmux.WaitFor("Look for:")) << tmux.ScreenText();
+  tmux.Type("bulletin");
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Skip Auto Bulletins")) << tmux.ScreenText();
+  tmux.Keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("bulletin")) << tmux.ScreenText();
+}
+
 TEST_F(DesktopEndToEnd, MissingLanguageFileEndsTheRunWithItsLine) {
   ScratchDir dir;
   // A copy of the program alone, without its files beside it, in an empty directory.
