@@ -149,6 +149,7 @@ store::ListEnvironment MakeListEnvironment(Session& s, Kit& kit) {
   env.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   env.free_memory = [] { return platform::FreeMemory(); };
   env.keywords = &s.highlight_keywords;
+  env.hold_status_line = [&s](bool hold) { s.status_line_held = hold; };
   return env;
 }
 

@@ -269,6 +269,9 @@ struct ListEnvironment {
   std::function<std::uint64_t()> free_memory;
   /// The standard bell; empty = the screen's bell.
   std::function<void()> bell;
+  /// Holds (true) or releases (false) the desktop status line while the list uses the
+  /// bottom line (the message-number prompt and its notice).
+  std::function<void(bool hold)> hold_status_line;
   /// Where the keyword list of keyword mail is put for the reader's highlighting while
   /// that list is read (emptied afterwards); may be null.
   std::vector<std::string>* keywords = nullptr;

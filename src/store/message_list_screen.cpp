@@ -77,6 +77,8 @@ class ListScreen {
   std::optional<int> AskNumber(char first_digit);
   std::optional<int> HandleClick(pf::ScreenPos pos);
   void RestoreBottomLine();
+  // The desktop status line stays off the bottom line while the list writes there.
+  void HoldBottomLine(bool hold);
 
   ListEnvironment& env_;
   MessageList& list_;
@@ -188,10 +190,15 @@ std::optional<int> ListScreen::Read(int position) {
   return std::nullopt;
 }
 
+void ListScreen::HoldBottomLine(bool hold) {
+  if (env_.hold_status_line) env_.hold_status_line(hold);
+}
+
 void ListScreen::RestoreBottomLine() {
   if (!bottom_line_) return;
   env_.kit.screen().Restore(*bottom_line_);
   bottom_line_.reset();
+  HoldBottomLine(false);
 }
 
 std::optional<int> ListScreen::AskNumber(char first_digit) {
@@ -203,6 +210,7 @@ std::optional<int> ListScreen::AskNumber(char first_digit) {
   const pf::CursorShape shape_before = screen.Shape();
   std::string digits(1, first_digit);
   bool accepted = false;
+  HoldBottomLine(true);
   for (;;) {
     screen.Fill(pf::ScreenRect{row, 1, row, pf::kScreenCols}, ' ', attr);
     screen.Write(pf::ScreenPos{row, kPromptColumn}, std::string(kMessageNumberPrompt) + digits,
@@ -230,7 +238,10 @@ std::optional<int> ListScreen::AskNumber(char first_digit) {
   screen.Restore(saved);
   screen.SetCursor(cursor_before);
   screen.SetCursorShape(shape_before);
-  if (!accepted || digits.empty()) return std::nullopt;
+  if (!accepted || digits.empty()) {
+    HoldBottomLine(false);
+    return std::nullopt;
+  }
   const std::uint32_t number = static_cast<std::uint32_t>(std::stoul(digits));
   const int position = number <= 0xFFFF ? list_.FindNumber(static_cast<std::uint16_t>(number)) : 0;
   if (position == 0) {
@@ -239,8 +250,9 @@ std::optional<int> ListScreen::AskNumber(char first_digit) {
     screen.Fill(pf::ScreenRect{row, 1, row, pf::kScreenCols}, ' ', attr);
     screen.Write(pf::ScreenPos{row, kNoticeColumn}, NotInListNotice(number), attr);
     env_.Speak(NotInListNotice(number));
-    return std::nullopt;
+    return std::nullopt;  // held until the notice goes at the next key
   }
+  HoldBottomLine(false);
   MoveTo(position);
   Draw();
   return Read(position);

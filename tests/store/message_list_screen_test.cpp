@@ -181,6 +181,9 @@ TEST_F(ListScreenTest, MessageNumberPrompt) {
 
 TEST_F(ListScreenTest, NumberNotInTheList) {
   Watch();
+  // The desktop's clock stays off the bottom line while the prompt and the notice are there.
+  std::vector<bool> holds;
+  f.env().hold_status_line = [&holds](bool hold) { holds.push_back(hold); };
   const int bells = f.backend().Bells();
   f.backend().PushKeys({pf::CharKey('5'), pf::kKeyBackspace, pf::CharKey('9'), pf::kKeyEnter,
                         pf::kKeyDown, pf::kKeyEsc});
@@ -193,6 +196,7 @@ TEST_F(ListScreenTest, NumberNotInTheList) {
   EXPECT_EQ(notice_frame[24].substr(4, 33), "Message #9 is not in this list   ");
   EXPECT_EQ(frames.back()[24].substr(57, 19), " Total Msgs :   11 ");
   EXPECT_EQ(f.backend().At(7, 2).attr, f.env().colours.pick.selected);
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
   EXPECT_EQ(NotInListNotice(123456), "Message #123456 is not in this list");
 }
 
