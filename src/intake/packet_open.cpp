@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace pf = platform;
 
 constexpr std::size_t kBifPathLimit = kBbsFileNameCapacity;
+constexpr std::string_view kSorterOutOfMemoryText = "Forum Record Sorter Out of Memory";
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -354,7 +355,7 @@ RecognitionResult RecognisePacket(IntakeEnv& env, bool /*resumed*/) {
   s.message_base_missing = !packet.bundle.is_open() || packet.index.MsgCount() == 0;
 
   // 7. Conferences selected at the door first, then by number.
-  packet.conferences.Sort();
+  if (!packet.conferences.Sort()) pf::TimedNotice(env.kit, kSorterOutOfMemoryText);
 
   // 8. and 9.
   WriteBbsInformation(s);

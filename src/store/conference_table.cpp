@@ -89,13 +89,24 @@ std::uint8_t ConferenceTable::PacketAttrOf(std::int32_t number) const {
   return pos ? records_[static_cast<std::size_t>(*pos)].PacketAttr : 0;
 }
 
-void ConferenceTable::Sort() {
-  std::vector<std::pair<std::string, ConferenceRec>> keyed;
-  keyed.reserve(records_.size());
-  for (auto& rec : records_) keyed.emplace_back(SortKey(rec), std::move(rec));
+bool ConferenceTable::Sort() {
+  std::vector<std::pair<std::string, std::int32_t>> keyed;
+  std::vector<ConferenceRec> sorted;
+  try {
+    keyed.reserve(records_.size());
+    sorted.reserve(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      keyed.emplace_back(SortKey(records_[i]), static_cast<std::int32_t>(i));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 0; i < keyed.size(); ++i) records_[i] = std::move(keyed[i].second);
+  for (const auto& [key, i] : keyed)
+    sorted.push_back(std::move(records_[static_cast<std::size_t>(i)]));
+  records_ = std::move(sorted);
+  return true;
 }
 
 ConferenceNames ShortName(const ConferenceTable& table, std::int32_t number) {

@@ -129,8 +129,9 @@ class ConferenceTable {
 
   /// Sorts the records: conferences selected at the door first, then by number. The key
   /// of a record is "0" (selected) or "1" followed by its number in decimal, left-padded
-  /// with "0" to 6 characters, compared as text; equal keys keep their order.
-  void Sort();
+  /// with "0" to 6 characters, compared as text; equal keys keep their order. False when
+  /// the memory for sorting could not be had: the order is then unchanged.
+  bool Sort();
 
  private:
   std::vector<ConferenceRec> records_;
