@@ -22,7 +22,9 @@
 #include "platform/notice.h"
 #include "platform/question.h"
 #include "platform/system_info.h"
+#include "store/mail_fdx.h"
 #include "session/colour_choice.h"
+#include "session/editor_services.h"
 #include "session/first_time_setup.h"
 #include "session/packet_screens.h"
 #include "session/mail_reading.h"
@@ -36,21 +38,55 @@ namespace {
 using platform::Kit;
 using platform::ScreenPos;
 
+// The editor, viewer and pick-list editor the global hot keys use.
+void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
+  config::KeyReaderServices& services = s.keys.Services();
+  services.edit_file = [&s, &kit, &reports](const std::string& file) {
+    config::EditFile(EditorEnvironmentOf(s, kit, reports), file);
+  };
+  services.view_file = [&s, &kit](const std::string& file) {
+    output::ViewerContext context = ViewerContextOf(s, kit);
+    output::ViewFile(context, file, platform::SplitPath(file).name + platform::SplitPath(file).ext,
+                     false);
+  };
+  services.edit_list = [&s, &kit, &reports](const std::string& file) {
+    const config::EditorEnvironment env = EditorEnvironmentOf(s, kit, reports);
+    config::SmallEditor(env, config::ConfiguredSmallEditor(env, file, file));
+  };
+}
+
+// What follows a packet's opening here: its welcome and news screens (a packet read before
+// follows "Skip Auto Bulletins") and the BBS's ticker tape.
+void AfterPacketOpened(intake::IntakeEnv& env, Kit& kit) {
+  Session& s = env.session;
+  s.index_at_open = store::MailFdxBytes(s.packet.index);
+  ShowNewsScreens(s, kit, s.packet.description.ReadBefore);
+  if (!s.config.Get(config::kTurnOffTickerTape)) {
+    s.keys.Ticker().Reset(kit.screen());
+    s.keys.Ticker().Load(s.work_dir + intake::kTickerTapeName, kit.Ticks());
+  }
+}
+
+// Closes the open packet: replies packed, the index stored, the ticker tape emptied.
+void CloseOpenPacket(intake::IntakeEnv& env, Kit& kit) {
+  Session& s = env.session;
+  intake::PacketCloseHooks hooks = intake::PacketCloseHooksOf(env);
+  hooks.reset_ticker = [&s, &kit] { s.keys.Ticker().Reset(kit.screen()); };
+  intake::PacketCloseState state = intake::PacketCloseStateOf(s);
+  state.index_changed = store::MailFdxBytes(s.packet.index) != s.index_at_open;
+  intake::ClosePacket(env, state, hooks);
+  s.index_at_open.clear();
+}
+
 // The readers' steps of opening and closing a packet, handed to packet selection. After
 // the opening the packet's welcome and news screens show; a packet read before follows
 // "Skip Auto Bulletins".
 intake::SelectionHooks PacketHooks(intake::IntakeEnv& env, Kit& kit) {
   intake::SelectionHooks hooks;
   hooks.open_packet = [&env, &kit](bool resumed) {
-    Session& s = env.session;
-    return intake::OpenUnpackedPacket(env, resumed, [&s, &kit] {
-      ShowNewsScreens(s, kit, s.packet.description.ReadBefore);
-    });
+    return intake::OpenUnpackedPacket(env, resumed, [&env, &kit] { AfterPacketOpened(env, kit); });
   };
-  hooks.close_packet = [&env] {
-    intake::ClosePacket(env, intake::PacketCloseStateOf(env.session),
-                        intake::PacketCloseHooksOf(env));
-  };
+  hooks.close_packet = [&env, &kit] { CloseOpenPacket(env, kit); };
   return hooks;
 }
 
@@ -508,16 +544,17 @@ int RunDesktopSession(Session& s, Kit& kit) {
                       static_cast<std::uint16_t>(s.config.Get(config::kMouseCursorMask)));
   }
   // The global hot keys, the screen saver and the ticker tape.
-  config::KeyReader key_reader;
-  config::InstallKeyReader(key_reader, s, kit);
+  config::InstallKeyReader(s.keys, s, kit);
+  KitReportView editor_reports(kit);
+  InstallKeyServices(s, kit, editor_reports);
   std::uint32_t last_status = 0;
-  kit.SetIdleProc([&s, &last_status, &key_reader](Kit& k) {
+  kit.SetIdleProc([&s, &last_status](Kit& k) {
     std::uint32_t now = k.Ticks();
     if (now - last_status >= 9) {  // about twice a second
       last_status = now;
       DrawStatusLine(s, k);
     }
-    key_reader.Idle(k);
+    s.keys.Idle(k);
   });
 
   ApplyColours(s, kit);
@@ -554,13 +591,15 @@ int RunDesktopSession(Session& s, Kit& kit) {
     DrawDesktop(s, kit);
   }
 
+
+  s.keys.Ticker().Reset(kit.screen());
+
   // Choose and open a packet, or open the one given already unpacked, unless told not to.
   if (!s.skip_open) {
     KitReportView view(kit);
     intake::IntakeEnv env{s, kit, view};
     if (s.direct_open) {
-      intake::OpenDirectPacket(
-          env, [&s, &kit] { ShowNewsScreens(s, kit, s.packet.description.ReadBefore); });
+      intake::OpenDirectPacket(env, [&env, &kit] { AfterPacketOpened(env, kit); });
     } else {
       intake::SelectAndOpen(env, false, PacketHooks(env, kit));
     }
@@ -570,6 +609,12 @@ int RunDesktopSession(Session& s, Kit& kit) {
   Desktop desktop(s, kit);
   desktop.Run();
 
+  // Shutdown: the open packet is closed first (replies packed, index stored).
+  if (s.packet_open) {
+    KitReportView view(kit);
+    intake::IntakeEnv env{s, kit, view};
+    CloseOpenPacket(env, kit);
+  }
   // Shutdown steps that still have the screen.
   kit.SetKeyHook({});  // both refer to this function's locals
   kit.SetIdleProc({});

@@ -12,6 +12,7 @@
 
 #include "config/colour_record.h"
 #include "config/config_record.h"
+#include "config/key_reader.h"
 #include "intake/archiver_table.h"
 #include "output/ansi_display.h"
 #include "platform/help_viewer.h"
@@ -75,7 +76,7 @@ struct Session {
   bool debug = false;            ///< -DEBUG
   bool archiver_pause = false;   ///< -AP
   std::uint8_t line_break_char = 0xE3;  ///< /E3=
-  int ticker_delay = 0;          ///< /TS
+  int ticker_delay = config::TickerTape::kDefaultDelay;  ///< /TS
   bool patterns_overridden = false;  ///< -L replaced the packet patterns for this run
   bool array_error_window = false;   ///< /WOE
   bool array_error_halt = false;     ///< /HOE
@@ -111,6 +112,11 @@ struct Session {
   LanguageTable language;
   ActivityLog log;
   intake::ArchiverTable archivers;
+  /// The global hot keys, the screen saver and the ticker tape.
+  config::KeyReader keys;
+  /// The open packet's index as MAIL.FDX bytes when it was opened, so closing can tell
+  /// whether the reading state changed and must go back into the packet.
+  std::vector<std::uint8_t> index_at_open;
   /// The help file and its viewer; not open (help off) when the file could not be read.
   platform::HelpViewer help;
   /// The open packet: description, conferences, message index and bundle. Reset at

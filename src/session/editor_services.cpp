@@ -1,0 +1,23 @@
+#include "session/editor_services.h"
+
+#include "config/command_runner.h"
+
+namespace poread::session {
+
+config::EditorEnvironment EditorEnvironmentOf(Session& s, platform::Kit& kit,
+                                              ReportView& reports) {
+  config::EditorEnvironment env;
+  env.kit = &kit;
+  env.config = &s.config;
+  env.colours = &s.colours;
+  env.texts = config::EditorTexts::From(s.language);
+  env.reports = &reports;
+  env.report_settings.poert_file = s.poert_file;
+  env.report_settings.current_dir = s.startup_path;
+  env.report_settings.speech = s.speech;
+  env.run_command = config::CommandRunnerFor(config::MakeRunContext(s, kit));
+  env.show_help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
+  return env;
+}
+
+}  // namespace poread::session
