@@ -15,10 +15,8 @@
 
 namespace poread::session {
 
-/// The reader a message list opens. It shows the message with its header lines and its
-/// decoded text in the text viewer; grey "+" and "-" move to the next and previous
-/// message ("+" at the last one goes on to the next conference), Esc goes back to the
-/// list. Every message shown is marked read (in the index and in the list).
+/// The reader a message list opens (store/message_reader.h, bound to the session by
+/// ReaderHookOf): it marks every message it shows read, in the index and in the list.
 store::ReadMessageHook MessageReader(Session& s, platform::Kit& kit);
 
 /// The list environment of the open packet. It refers to `s` and `kit`, which must

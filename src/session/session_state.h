@@ -20,6 +20,7 @@
 #include "session/activity_log.h"
 #include "session/language_table.h"
 #include "session/program_files.h"
+#include "store/message_reader.h"
 #include "store/packet_description.h"
 
 namespace poread::session {
@@ -126,6 +127,9 @@ struct Session {
   output::AnsiState ansi;
   /// The place of the conference list for reading, kept for the run.
   platform::PickPosition conference_list_position;
+  /// The reader's switches and the places of the subject and participant lists, kept
+  /// for the run.
+  store::ReaderRunState reader;
   /// Words the reader highlights (the door keywords while personal or keyword mail is
   /// read); empty otherwise.
   std::vector<std::string> highlight_keywords;

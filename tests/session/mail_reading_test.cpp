@@ -1,5 +1,5 @@
 // The desktop's reading commands on an open packet: conference list, message list and
-// the message shown in the viewer, through the headless kit.
+// the message shown in the reader, through the headless kit.
 
 #include "session/mail_reading.h"
 
@@ -70,7 +70,7 @@ class MailReadingTest : public ::testing::Test {
   std::vector<std::string> rows;
 };
 
-TEST_F(MailReadingTest, ConferenceListMessageListAndViewer) {
+TEST_F(MailReadingTest, ConferenceListMessageListAndReader) {
   // Conference 1 from the list, its first message, "+" to the second, back to the list,
   // out of the list and out of the conference list.
   hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::CharKey('+'), pf::kKeyEsc,
@@ -91,8 +91,10 @@ TEST_F(MailReadingTest, ConferenceListMessageListAndViewer) {
 
 TEST_F(MailReadingTest, PlusAtTheLastMessageJoinsTheNextConference) {
   s.config.Set(config::kAutoJoinConferences, true);
+  // At the last message '+' beeps twice; the third goes on to the next conference.
   hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnd, pf::kKeyEnter, pf::CharKey('+'),
-                         pf::kKeyEnter, pf::kKeyEsc, pf::kKeyEsc, pf::kKeyEsc});
+                         pf::CharKey('+'), pf::CharKey('+'), pf::kKeyEnter, pf::kKeyEsc,
+                         pf::kKeyEsc, pf::kKeyEsc});
   ReadMailByConference(s, hk.kit());
   EXPECT_EQ(hk.backend().Pending(), 0u);
   EXPECT_TRUE(Shown("Other text."));
