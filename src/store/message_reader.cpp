@@ -802,7 +802,10 @@ Move Reader::MarkMenu(bool kill) {
     const std::string& label = Text(first_text + static_cast<int>(key));
     if (!label.empty()) menu.SetText(key, MarkedLabel(label, used));
   }
-  const pf::MenuResult result = pf::PopUpMenu(kit_, menu, env_.colours.menu);
+  pf::MenuRunOptions options;
+  if (env_.help) options.on_help = [this](std::uint16_t topic) { env_.help(topic); };
+  options.show_cursor = env_.speech;
+  const pf::MenuResult result = pf::PopUpMenu(kit_, menu, env_.colours.menu, options);
   if (result.outcome != pf::MenuOutcome::kChosen) return Move::kStay;
   const std::uint8_t bit = kill ? mkKilled : mkTagged;
   switch (result.key) {

@@ -533,6 +533,43 @@ TEST_F(ReaderTest, KeptScriptWindowsPlayThrough) {
   EXPECT_EQ(frames.back()[20].substr(0, 8), "Line 17 ");  // left from the first page
 }
 
+TEST_F(ReaderTest, HostileTextStaysInsideTheTextArea) {
+  // A 60000-character line, an escape sequence that never ends, bad colour codes, control
+  // characters and a NUL: the header and the bar are untouched whatever is drawn.
+  std::string text = std::string(60000, 'x') + "\xE3\x1b[" + std::string(300, '1') + "\xE3";
+  text +=
+      "@Xzz@X1@1G@\xE3\x07\x08\x0C\x1b\xE3"
+      "before NUL";
+  text.push_back('\0');
+  text += "after NUL";
+  FixtureMessage m;
+  m.from = "Evil\x01\x1b[2J";
+  m.text = text;
+  test::ScratchDir other;
+  Packet hostile;
+  testing::FillConferences({{1, "General"}}, hostile);
+  testing::FillPacket(other.path(), {m}, hostile);
+  ListEnvironment list_env(hk.kit(), hostile, config, language, other.path());
+  MarkConference(hostile.index, hostile.conferences, 1, {});
+  MessageList one;
+  ASSERT_EQ(BuildList(list_env, 1, 0, one), 1);
+  ReaderEnvironment hostile_env(hk.kit(), hostile, config, language, other.path(), run);
+  env->drawing.colour_coded_line = [](pf::Screen& screen, pf::ScreenPos pos, std::string_view line,
+                                      pf::Attr colour) {
+    screen.Write(pos, line.substr(0, 80), colour);
+  };
+  hostile_env.drawing = env->drawing;
+  hk.backend().PushKeys({pf::kKeyPgDn, pf::kKeyPgDn, pf::kKeyPgDn, pf::kKeyEnd, pf::CharKey('a'),
+                         pf::kKeyPgDn, pf::kKeyEsc});
+  EXPECT_EQ(ReadMessages(hostile_env, one, 1, false).exit_code, kLeftList);
+  for (const auto& frame : frames) {
+    EXPECT_EQ(frame[1].substr(0, 13), "TO:      ALL ");
+    EXPECT_EQ(frame[23].substr(0, 8), " Reply  ");
+    EXPECT_EQ(frame[24], std::string(80, ' '));
+  }
+  EXPECT_FALSE(Shown("after NUL"));
+}
+
 TEST_F(ReaderTest, UnreadableMessageIsReported) {
   packet.bundle.Close();
   const ReadOutcome out = Read(2, {});
