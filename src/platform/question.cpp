@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/kit.h"
@@ -19,13 +21,30 @@ ScreenRect Centred(const Screen& screen, int width, int height) {
 }  // namespace
 
 bool AskYesNo(Kit& kit, std::string_view question, bool default_yes, const WindowColors& colors) {
-  const std::string suffix = default_yes ? " [Y/n] " : " [y/N] ";
-  std::string text = std::string(question) + suffix;
-  if (text.size() > kScreenCols - 4) text.resize(kScreenCols - 4);
-  ScopedWindow w(kit.windows(), Centred(kit.screen(), static_cast<int>(text.size()) + 4, 3),
+  // Long questions wrap at blanks; the answer hint always ends the last line.
+  constexpr std::size_t kWidth = kScreenCols - 8;
+  const std::string text = std::string(question) + (default_yes ? " [Y/n] " : " [y/N] ");
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  while (rest.size() > kWidth) {
+    std::size_t cut = rest.rfind(' ', kWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = kWidth;
+    lines.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ' && rest.size() > 7) rest.remove_prefix(1);
+  }
+  lines.emplace_back(rest);
+  std::size_t widest = 0;
+  for (const std::string& line : lines) widest = std::max(widest, line.size());
+  ScopedWindow w(kit.windows(),
+                 Centred(kit.screen(), static_cast<int>(widest) + 4,
+                         static_cast<int>(lines.size()) + 2),
                  kWinFrame | kWinClear | kWinSaveBeneath, colors);
-  w->Write(WindowPos{1, 2}, text);
-  w->SetCursor(WindowPos{1, 2 + static_cast<int>(text.size())});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    w->Write(WindowPos{static_cast<int>(i) + 1, 2}, lines[i]);
+  }
+  w->SetCursor(WindowPos{static_cast<int>(lines.size()),
+                         2 + static_cast<int>(lines.back().size())});
   for (;;) {
     Key key = kit.WaitKey();
     if (key == kKeyEnter) return default_yes;
