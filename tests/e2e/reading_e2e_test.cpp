@@ -1,0 +1,101 @@
+// Reading a QWK packet made by other software in the real program: pick a conference,
+// read its message, go on to the next conference with "+", read there, quit; the packet
+// opened again shows those messages read.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "config/config_record.h"
+#include "e2e/tmux_session.h"
+#include "support/test_support.h"
+
+namespace poread {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+using test::TmuxSession;
+
+const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
+
+class ReadingEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    fixtures_ = test::SharedFixtures();
+    if (fixtures_.empty()) GTEST_SKIP() << "the shared fixture folder is absent";
+    fs::create_directories(dir_ / "in");
+    fs::create_directories(dir_ / "out");
+    fs::copy_file(fixtures_ / "qwk" / "qwkgen" / "MULTICNF.QWK", dir_ / "in" / "MULTICNF.QWK");
+    config::ConfigRecord record;
+    ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir_ / "in").string()));
+    ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir_ / "out").string()));
+    ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir_.path().string()));
+    record.Set(config::kUseMouseIfAvailable, false);
+    cfg_ = dir_ / "POREAD.CFG";
+    ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
+  }
+
+  // Starts the program and opens the packet from the chooser; the desktop is up after.
+  std::unique_ptr<TmuxSession> OpenPacket() {
+    auto tmux = std::make_unique<TmuxSession>(
+        kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60",
+        dir_.path().string());
+    EXPECT_TRUE(tmux->WaitFor("MULTICNF.QWK")) << tmux->ScreenText();
+    tmux->Keys({"Enter"});
+    EXPECT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();
+    return tmux;
+  }
+
+  ScratchDir dir_;
+  fs::path fixtures_;
+  fs::path cfg_;
+};
+
+TEST_F(ReadingEndToEnd, ReadOnIntoTheNextConferenceAndFindItReadNextTime) {
+  auto tmux = OpenPacket();
+  tmux->Keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
+  EXPECT_TRUE(tmux->WaitFor("     0     1     0  "));
+  EXPECT_TRUE(tmux->WaitFor("     1     2     0  "));
+
+  // Conference 0: its list, then its one message in the reader.
+  tmux->Keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Total Msgs :    1")) << tmux->ScreenText();
+  tmux->Keys({"PgDn", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Reading # 1 of 1")) << tmux->ScreenText();
+  EXPECT_TRUE(tmux->WaitFor("This packet contains multiple conferences"));
+
+  // "+" at the last message beeps twice, the third goes on to the next conference.
+  tmux->Keys({"+", "+", "+"});
+  ASSERT_TRUE(tmux->WaitFor("General Discussion) General Discussion")) << tmux->ScreenText();
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Reading # 1 of 2")) << tmux->ScreenText();
+  tmux->Keys({"+"});
+  ASSERT_TRUE(tmux->WaitFor("Reading # 2 of 2")) << tmux->ScreenText();
+  tmux->Keys({"Escape"});
+  ASSERT_TRUE(tmux->WaitFor("3* Jan-11-26")) << tmux->ScreenText();
+
+  // Back to the desktop and out: the reading state goes into the packet.
+  for (int i = 0; i < 6 && !tmux->WaitFor("Quit Caldin Pondra?", std::chrono::milliseconds(700));
+       ++i) {
+    tmux->Keys({"Escape"});
+  }
+  tmux->Keys({"y"});
+  ASSERT_TRUE(tmux->WaitFor("POREAD-EXIT=0")) << tmux->ScreenText();
+  EXPECT_FALSE(fs::exists(dir_ / "WORK"));
+  tmux.reset();
+
+  // Opened again, the conference list counts those three messages as read.
+  tmux = OpenPacket();
+  tmux->Keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
+  EXPECT_TRUE(tmux->WaitFor("     0     1     1  ")) << tmux->ScreenText();
+  EXPECT_TRUE(tmux->WaitFor("     1     2     2  ")) << tmux->ScreenText();
+}
+
+}  // namespace
+}  // namespace poread
