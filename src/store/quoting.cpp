@@ -104,7 +104,12 @@ class Quoter {
   // to the indentation memory.
   void Flush(std::string text) {
     text = SplitDown(std::move(text));
-    if (!AllBlank(text)) Write(prefix_ + std::string(indent_, ' ') + LTrim(text));
+    if (!AllBlank(text)) {
+      // Re-indented only as far as the width allows.
+      const std::string body = LTrim(text);
+      const std::size_t indent = indent_ + body.size() <= width_ ? indent_ : Indent(text);
+      Write(prefix_ + std::string(indent, ' ') + body);
+    }
     if (blank_swallowed_) {
       WriteEmpty();
       blank_swallowed_ = false;
