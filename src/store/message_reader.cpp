@@ -1083,7 +1083,7 @@ void Reader::Report(session::ReportKind kind, int number, std::string_view text)
 }
 
 void Reader::Unavailable(std::string_view feature) {
-  pf::TimedNotice(kit_, std::string(feature) + " is not available in this version.");
+  pf::TimedNotice(kit_, std::string(feature) + " comes with a later version of the reader.");
 }
 
 }  // namespace

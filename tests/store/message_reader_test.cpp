@@ -393,8 +393,8 @@ TEST_F(ReaderTest, LowDiskSpace) {
 
 TEST_F(ReaderTest, LaterFeaturesTellTheyAreMissing) {
   Read(1, {pf::CharKey('f'), pf::kKeyEnter, pf::CharKey('p'), pf::kKeyEnter, pf::kKeyEsc});
-  EXPECT_TRUE(Shown("Forwarding is not available in this version."));
-  EXPECT_TRUE(Shown("Printing is not available in this version."));
+  EXPECT_TRUE(Shown("Forwarding comes with a later version of the reader."));
+  EXPECT_TRUE(Shown("Printing comes with a later version of the reader."));
 }
 
 TEST_F(ReaderTest, SaveAndProcessExportTheMessage) {
