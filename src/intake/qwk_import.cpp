@@ -180,8 +180,7 @@ QwkControl ParseControlLines(Lines& lines, const QwkControlOptions& options) {
 
   // The welcome and news file names follow when the file has them.
   for (int k = 0; k < 2; ++k) {
-    std::optional<std::string> line =
-        (k == 0 && after_list) ? std::move(after_list) : lines.Next();
+    std::optional<std::string> line = (k == 0 && after_list) ? std::move(after_list) : lines.Next();
     if (!line) break;
     c.auto_bulletins.push_back(Cut(Trim(*line), 40));
   }
@@ -230,11 +229,36 @@ std::string_view BlockField(const Block& b, std::size_t at, std::size_t width) {
   return {reinterpret_cast<const char*>(b.data() + at), width};
 }
 
+// The decimal value of a header's number field as store::DecimalValue reads it (blanks
+// and zero bytes around it ignored, an optional sign, digits only), 0 when it is not a
+// number. Written out here because the import runs it twice for every message; the
+// fields are at most 7 characters, so the value always fits.
+std::int32_t FieldNumber(const Block& b, std::size_t at, std::size_t width) {
+  std::size_t first = at;
+  std::size_t end = at + width;
+  auto pad = [](std::uint8_t c) { return c == ' ' || c == 0; };
+  while (first < end && pad(b[first])) ++first;
+  while (end > first && pad(b[end - 1])) --end;
+  bool negative = false;
+  if (first < end && (b[first] == '-' || b[first] == '+')) {
+    negative = b[first] == '-';
+    ++first;
+  }
+  if (first == end) return 0;
+  std::int32_t value = 0;
+  for (; first < end; ++first) {
+    const unsigned digit = static_cast<unsigned>(b[first]) - '0';
+    if (digit > 9) return 0;
+    value = value * 10 + static_cast<std::int32_t>(digit);
+  }
+  return negative ? -value : value;
+}
+
 HeaderFacts FactsOf(const Block& b) {
   HeaderFacts f;
-  f.number = store::DecimalValue(BlockField(b, 1, 7)).value_or(0);
-  f.blocks = std::max(store::DecimalValue(BlockField(b, 116, 6)).value_or(0), 0);
-  f.conference = static_cast<std::int16_t>(platform::GetU16(b, 123));
+  f.number = FieldNumber(b, 1, 7);
+  f.blocks = std::max(FieldNumber(b, 116, 6), 0);
+  f.conference = static_cast<std::int16_t>(b[123] | b[124] << 8);
   std::string_view to = BlockField(b, 21, 25);
   while (!to.empty() && (to.back() == ' ' || to.back() == '\0')) to.remove_suffix(1);
   f.to = to;
@@ -254,7 +278,8 @@ bool IsUserName(std::string_view to, std::string_view user_upper) {
 }
 
 std::int32_t ClampCount(std::int64_t n) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 // The records of PERSONAL.NDX as blocks with the number of records still unmatched.
@@ -365,8 +390,8 @@ std::int64_t QwkMemoryBlocks::BlockCount() const {
 
 bool QwkMemoryBlocks::Read(std::int64_t block, std::span<std::uint8_t, store::kQwkBlockSize> out) {
   if (block < 0 || block >= BlockCount()) return false;
-  auto from = bytes_.subspan(static_cast<std::size_t>(block) * store::kQwkBlockSize,
-                             store::kQwkBlockSize);
+  auto from =
+      bytes_.subspan(static_cast<std::size_t>(block) * store::kQwkBlockSize, store::kQwkBlockSize);
   std::copy(from.begin(), from.end(), out.begin());
   return true;
 }
@@ -414,7 +439,8 @@ QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::
   QwkIndexBuild result;
   const std::int64_t block_count = blocks.BlockCount();
   std::int64_t listed = 0;
-  for (const NdxFile& f : files) listed += static_cast<std::int64_t>(f.records.size() / kNdxRecordSize);
+  for (const NdxFile& f : files)
+    listed += static_cast<std::int64_t>(f.records.size() / kNdxRecordSize);
   // Every message takes at least one block after the banner.
   const std::int64_t room = std::min(listed, std::max<std::int64_t>(block_count - 1, 0));
   result.code = index.Create(static_cast<std::int32_t>(room));
@@ -473,19 +499,17 @@ QwkIndexBuild ScanMessages(QwkBlockSource& blocks, std::string_view user_name_up
     result.failure = ErrnoText("Cannot create", work_file);
     return result;
   }
-  std::vector<std::uint8_t> pending;
-  pending.reserve(kScanRecordSize * 4096);
+  // Records gather in a buffer written out when full.
+  std::vector<std::uint8_t> pending(kScanRecordSize * 4096);
+  std::size_t used = 0;
   bool write_failed = false;
   auto flush = [&]() {
-    if (!pending.empty() &&
-        std::fwrite(pending.data(), 1, pending.size(), out.get()) != pending.size()) {
-      write_failed = true;
-    }
-    pending.clear();
+    if (used > 0 && std::fwrite(pending.data(), 1, used, out.get()) != used) write_failed = true;
+    used = 0;
   };
 
-  const std::int64_t last = std::min<std::int64_t>(blocks.BlockCount(),
-                                                   std::numeric_limits<std::int32_t>::max());
+  const std::int64_t last =
+      std::min<std::int64_t>(blocks.BlockCount(), std::numeric_limits<std::int32_t>::max());
   std::int64_t good = 0;
   std::int64_t bad = 0;
   Block block{};
@@ -499,14 +523,21 @@ QwkIndexBuild ScanMessages(QwkBlockSource& blocks, std::string_view user_name_up
     if (facts.number <= 0) {
       ++bad;
     } else {
-      platform::ByteWriter w(pending);
-      w.U16(static_cast<std::uint16_t>(facts.number));
-      w.I16(facts.conference);
-      w.U8(static_cast<std::uint8_t>(IsUserName(facts.to, user_name_upper) ? store::kMailKindDirect
-                                                                           : store::kMailKindOther));
-      w.I32(static_cast<std::int32_t>(at));
+      // uint16 number, int16 conference, char kind, int32 block; little-endian.
+      const auto number = static_cast<std::uint16_t>(facts.number);
+      const auto conference = static_cast<std::uint16_t>(facts.conference);
+      const auto block_number = static_cast<std::uint32_t>(at);
+      std::uint8_t* rec = pending.data() + used;
+      rec[0] = static_cast<std::uint8_t>(number);
+      rec[1] = static_cast<std::uint8_t>(number >> 8);
+      rec[2] = static_cast<std::uint8_t>(conference);
+      rec[3] = static_cast<std::uint8_t>(conference >> 8);
+      rec[4] = static_cast<std::uint8_t>(
+          IsUserName(facts.to, user_name_upper) ? store::kMailKindDirect : store::kMailKindOther);
+      for (int k = 0; k < 4; ++k) rec[5 + k] = static_cast<std::uint8_t>(block_number >> (8 * k));
+      used += kScanRecordSize;
       ++good;
-      if (pending.size() >= kScanRecordSize * 4096) flush();
+      if (used == pending.size()) flush();
     }
     at += facts.blocks;
   }
@@ -594,7 +625,8 @@ QwkIndexReport ImportQwkIndex(const fs::path& work_dir, store::MessageBundle& bu
       }
       CappedFile personal;
       if (auto path = platform::FindNoCase(dir, kPersonalNdxName)) {
-        personal = ReadCapped(*path, blocks.BlockCount() * static_cast<std::int64_t>(kNdxRecordSize));
+        personal =
+            ReadCapped(*path, blocks.BlockCount() * static_cast<std::int64_t>(kNdxRecordSize));
       }
       QwkIndexBuild from_ndx = ReadNdxFiles(files, personal.bytes, blocks, index);
       from_ndx.bad = ClampCount(std::int64_t{from_ndx.bad} + unread);
@@ -630,7 +662,8 @@ QwkIndexReport ImportQwkIndex(const fs::path& work_dir, store::MessageBundle& bu
 std::vector<std::string> QwkImportLogLines(const QwkIndexReport& report) {
   std::vector<std::string> lines;
   if (report.mail_fdx_rejected) lines.push_back("MAIL.FDX  : NOT READABLE, INDEX REBUILT");
-  if (report.scanned_after_ndx) lines.push_back("NDX FILES : MISSING MESSAGES, MESSAGES.DAT SCANNED");
+  if (report.scanned_after_ndx)
+    lines.push_back("NDX FILES : MISSING MESSAGES, MESSAGES.DAT SCANNED");
   if (!report.failure.empty()) lines.push_back("QWK INDEX : " + report.failure);
   lines.push_back("TOTAL MSGS: " + std::to_string(report.total));
   if (report.bad > 0) lines.push_back("BAD MSGS  : " + std::to_string(report.bad));
@@ -653,10 +686,12 @@ int BuildBulletinList(const fs::path& work_dir) {
   if (files.empty()) return 0;
   std::string text;
   for (const platform::DirEntry& e : files) text += e.name + "\n";
-  const fs::path target = platform::FindNoCase(dir, kBulletinListName).value_or(dir / kBulletinListName);
+  const fs::path target =
+      platform::FindNoCase(dir, kBulletinListName).value_or(dir / kBulletinListName);
   const fs::path temp = dir / (std::string(kBulletinListName) + ".$$$");
   {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"),
+                                                        &std::fclose);
     if (!out) return -1;
     const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
     if (std::fclose(out.release()) != 0 || !written) {

@@ -14,14 +14,14 @@ namespace poread::store {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
@@ -98,7 +98,8 @@ class HeadersReader {
 
 }  // namespace
 
-QwkLongHeaders QwkLongHeaders::Parse(std::span<const std::uint8_t> bytes, std::int64_t block_limit) {
+QwkLongHeaders QwkLongHeaders::Parse(std::span<const std::uint8_t> bytes,
+                                     std::int64_t block_limit) {
   HeadersReader reader(block_limit);
   platform::ByteReader in(bytes);
   std::string line;

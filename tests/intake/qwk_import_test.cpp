@@ -38,7 +38,8 @@ std::vector<store::IndexEntry> Entries(const store::MessageIndex& index) {
   return out;
 }
 
-store::IndexEntry Entry(std::int16_t conference, std::uint16_t number, char kind, std::int32_t pos) {
+store::IndexEntry Entry(std::int16_t conference, std::uint16_t number, char kind,
+                        std::int32_t pos) {
   store::IndexEntry e;
   e.Conference = conference;
   e.MsgNumber = number;
@@ -120,24 +121,35 @@ TEST(QwkControlDat, ShapesOtherProducersWrite) {
   };
   const std::string head7 = "B\r\nC\r\nP\r\nS\r\n1,ID\r\nD\r\nU\r\n";
   const std::vector<Case> cases = {
-      {"line 11 of 0 describes one conference", head7 + "\r\n0\r\n1\r\n0\r\n0\r\nMain\r\n",
-       {{0, "Main"}}, {}},
+      {"line 11 of 0 describes one conference",
+       head7 + "\r\n0\r\n1\r\n0\r\n0\r\nMain\r\n",
+       {{0, "Main"}},
+       {}},
       {"names without number lines (QWKGEN)",
        head7 + "\r\n0\r\n3\r\n1\r\nMain Board\r\nGeneral Discussion\r\n",
-       {{0, "Main Board"}, {1, "General Discussion"}}, {}},
+       {{0, "Main Board"}, {1, "General Discussion"}},
+       {}},
       {"a claim of 60000 conferences in a short file",
        head7 + "\r\n0\r\n0\r\n59999\r\n5\r\nFive\r\n9\r\nNine\r\nHELLO\r\nNEWS\r\n",
-       {{5, "Five"}, {9, "Nine"}}, {"HELLO", "NEWS"}},
-      {"the file ends in the conference list", head7 + "\r\n0\r\n0\r\n59999\r\n5\r\n",
-       {{5, ""}}, {}},
+       {{5, "Five"}, {9, "Nine"}},
+       {"HELLO", "NEWS"}},
+      {"the file ends in the conference list",
+       head7 + "\r\n0\r\n0\r\n59999\r\n5\r\n",
+       {{5, ""}},
+       {}},
       {"the file ends before line 11", head7 + "\r\n0\r\n", {}, {}},
       {"LF and lone CR line ends, Ctrl-Z ends the text",
-       "B\nC\rP\r\nS\n1,ID\nD\nU\n\n0\n0\n0\n7\nSeven\nWELCOME\x1aNEWS\n", {{7, "Seven"}},
+       "B\nC\rP\r\nS\n1,ID\nD\nU\n\n0\n0\n0\n7\nSeven\nWELCOME\x1aNEWS\n",
+       {{7, "Seven"}},
        {"WELCOME"}},
-      {"line 11 not a number reads as 0", head7 + "\r\n0\r\n0\r\nmany\r\n4\r\nFour\r\n",
-       {{4, "Four"}}, {}},
+      {"line 11 not a number reads as 0",
+       head7 + "\r\n0\r\n0\r\nmany\r\n4\r\nFour\r\n",
+       {{4, "Four"}},
+       {}},
       {"Synchronet's five-digit numbers keep their 16 bits",
-       head7 + "\r\n0\r\n0\r\n0\r\n40000\r\nBig\r\n", {{-25536, "Big"}}, {}},
+       head7 + "\r\n0\r\n0\r\n0\r\n40000\r\nBig\r\n",
+       {{-25536, "Big"}},
+       {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -154,9 +166,10 @@ TEST(QwkControlDat, ShapesOtherProducersWrite) {
 
 TEST(QwkControlDat, KeepsCodePage437AndCutsFields) {
   const std::string long_line(300, 'x');
-  const std::string text = "\xAE\xAE PCBoard \xAF\xAF\r\n\r\n\r\nSysop, Sysop\r\nPCBOARD,UNNAMED\r\n"
-                           "04-08-24,10:43:07\r\nSYSOP\r\n\r\n-1\r\n1\r\n0\r\n0\r\n" +
-                           long_line + "\r\n";
+  const std::string text =
+      "\xAE\xAE PCBoard \xAF\xAF\r\n\r\n\r\nSysop, Sysop\r\nPCBOARD,UNNAMED\r\n"
+      "04-08-24,10:43:07\r\nSYSOP\r\n\r\n-1\r\n1\r\n0\r\n0\r\n" +
+      long_line + "\r\n";
   const QwkControl c = Parse(text);
   EXPECT_EQ(c.bbs_name, "\xAE\xAE PCBoard \xAF\xAF");
   EXPECT_EQ(c.sysop_name, "Sysop");
@@ -206,10 +219,14 @@ TEST(QwkNdx, MicrosoftSingleValues) {
     std::optional<std::int32_t> block;
   };
   const std::vector<Case> cases = {
-      {{0x00, 0x00, 0x00, 0x82}, 2.0, 2},           {{0x00, 0x00, 0x20, 0x83}, 5.0, 5},
-      {{0x00, 0x00, 0x10, 0x84}, 9.0, 9},           {{0x00, 0x00, 0x00, 0x81}, 1.0, 1},
-      {{0x00, 0x00, 0x00, 0x00}, 0.0, std::nullopt}, {{0x00, 0x00, 0x00, 0x80}, 0.5, std::nullopt},
-      {{0x00, 0x00, 0x80, 0x82}, -2.0, std::nullopt}, {{0x00, 0x00, 0x40, 0x82}, 3.0, 3},
+      {{0x00, 0x00, 0x00, 0x82}, 2.0, 2},
+      {{0x00, 0x00, 0x20, 0x83}, 5.0, 5},
+      {{0x00, 0x00, 0x10, 0x84}, 9.0, 9},
+      {{0x00, 0x00, 0x00, 0x81}, 1.0, 1},
+      {{0x00, 0x00, 0x00, 0x00}, 0.0, std::nullopt},
+      {{0x00, 0x00, 0x00, 0x80}, 0.5, std::nullopt},
+      {{0x00, 0x00, 0x80, 0x82}, -2.0, std::nullopt},
+      {{0x00, 0x00, 0x40, 0x82}, 3.0, 3},
       {{0x00, 0x00, 0x00, 0xA0}, 2147483648.0, std::nullopt},
       {{0x00, 0x00, 0x60, 0x81}, 1.75, 1},
   };
@@ -264,9 +281,9 @@ TEST(QwkNdx, PersonalRecordsMatchOnceAndTheFilesConferenceWins) {
   NdxRun once = RunNdx(gen, gen.PersonalNdx());
   EXPECT_EQ(once.build.good, 3);
   EXPECT_EQ(once.build.bad, 0);
-  EXPECT_EQ(once.entries, (std::vector<store::IndexEntry>{Entry(1, 11, 'D', at_a),
-                                                          Entry(1, 11, ' ', at_a),
-                                                          Entry(2, 12, ' ', at_b)}));
+  EXPECT_EQ(once.entries,
+            (std::vector<store::IndexEntry>{Entry(1, 11, 'D', at_a), Entry(1, 11, ' ', at_a),
+                                            Entry(2, 12, ' ', at_b)}));
   // Listed twice in PERSONAL.NDX, both listings match.
   auto twice = gen.PersonalNdx();
   twice.insert(twice.end(), twice.begin(), twice.end());
@@ -280,9 +297,9 @@ TEST(QwkNdx, BadHeadersAreSkippedAndCounted) {
     std::string blocks;
     bool good;
   };
-  const std::vector<Case> cases = {{"1", "", true},     {"0", "", false},     {"  ", "", false},
-                                   {"2", "0", false},   {"3", "abc", false},  {"4", "600", true},
-                                   {"x5", "", false},   {"6", "2", true},     {"-7", "", false}};
+  const std::vector<Case> cases = {{"1", "", true},   {"0", "", false},    {"  ", "", false},
+                                   {"2", "0", false}, {"3", "abc", false}, {"4", "600", true},
+                                   {"x5", "", false}, {"6", "2", true},    {"-7", "", false}};
   for (const Case& k : cases) {
     QwkGenMessage m;
     m.conference = 3;
@@ -303,8 +320,11 @@ TEST(QwkNdx, UnreadableBlocksEndTheirFile) {
     const char* what;
     std::uint32_t stored;  // the record's value, 1-based
   };
-  for (const Case& k : std::vector<Case>{{"past the end", 1000}, {"zero", 0}, {"negative", 0},
-                                         {"end block", 0xFFFF}, {"empty block", 0xEEEE}}) {
+  for (const Case& k : std::vector<Case>{{"past the end", 1000},
+                                         {"zero", 0},
+                                         {"negative", 0},
+                                         {"end block", 0xFFFF},
+                                         {"empty block", 0xEEEE}}) {
     SCOPED_TRACE(k.what);
     QwkPacketGen gen;
     QwkGenMessage m;
@@ -383,12 +403,13 @@ TEST(QwkScan, FindsPersonalMailWithoutRegardToCaseAndCleansUp) {
   EXPECT_EQ(build.good, 3);
   EXPECT_EQ(build.bad, 0);
   EXPECT_TRUE(build.failure.empty());
-  EXPECT_EQ(Entries(index), (std::vector<store::IndexEntry>{Entry(4, 21, 'D', at_a),
-                                                            Entry(5, 22, ' ', at_b),
-                                                            Entry(5, 23, ' ', at_c)}));
+  EXPECT_EQ(Entries(index),
+            (std::vector<store::IndexEntry>{Entry(4, 21, 'D', at_a), Entry(5, 22, ' ', at_b),
+                                            Entry(5, 23, ' ', at_c)}));
   EXPECT_FALSE(fs::exists(dir / kScanWorkFileName));
 
-  build = ScanMessages(blocks, "ABCDEFGHIJKLMNOPQRSTUVWXYZ AND MORE", dir / kScanWorkFileName, index);
+  build =
+      ScanMessages(blocks, "ABCDEFGHIJKLMNOPQRSTUVWXYZ AND MORE", dir / kScanWorkFileName, index);
   EXPECT_EQ(Entries(index)[2].MailKind, 'D');
   EXPECT_EQ(Entries(index)[0].MailKind, ' ');
 }
@@ -495,7 +516,8 @@ TEST(QwkImport, ChoosesTheRoad) {
     Opened o;
     OpenPacket(dir.path(), o);
     EXPECT_EQ(o.import.report.source, QwkIndexSource::kNdxFiles);
-    EXPECT_EQ(Totals(o.import.counters), (std::map<std::int32_t, std::int32_t>{{-1, 2}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(Totals(o.import.counters),
+              (std::map<std::int32_t, std::int32_t>{{-1, 2}, {1, 1}, {2, 2}}));
   }
   {
     // -SI: the NDX files are not read (an NDX file listing nothing would give no mail).
@@ -725,7 +747,8 @@ TEST(QwkBulletins, ListsTheBulletinFiles) {
 
 TEST(QwkLongHeaders, LengthenOnlyTextsTheyAgreeWith) {
   const std::string text =
-      "[80]\r\nSubject: (R) A subject longer than twenty-five\r\nTo: Somebody With A Long Name Here\r\n"
+      "[80]\r\nSubject: (R) A subject longer than twenty-five\r\nTo: Somebody With A Long Name "
+      "Here\r\n"
       "From: Other\r\n[100]\r\nsubject: Second\r\n[90]\r\nSubject: not a whole block\r\n"
       "[zz]\r\nSubject: not hexadecimal\r\n";
   const store::QwkLongHeaders headers = store::QwkLongHeaders::Parse(Bytes(text));
@@ -748,7 +771,7 @@ TEST(QwkLongHeaders, LengthenOnlyTextsTheyAgreeWith) {
 // Real packets from other programs
 
 struct FixturePacket {
-  const char* path;  // under qwk/
+  const char* path;                             // under qwk/
   std::map<std::int32_t, std::int32_t> totals;  // by conference; -1 is personal mail
   std::int32_t conferences;
 };
@@ -758,7 +781,8 @@ class QwkFixtures : public ::testing::TestWithParam<FixturePacket> {};
 // Unpacks (or copies) a fixture packet into `dir`.
 ::testing::AssertionResult Unpack(const fs::path& source, const fs::path& dir) {
   if (fs::is_directory(source)) {
-    for (const auto& e : fs::directory_iterator(source)) fs::copy_file(e.path(), dir / e.path().filename());
+    for (const auto& e : fs::directory_iterator(source))
+      fs::copy_file(e.path(), dir / e.path().filename());
     return ::testing::AssertionSuccess();
   }
   platform::ZipArchive zip;

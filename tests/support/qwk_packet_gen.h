@@ -69,7 +69,8 @@ class QwkPacketGen {
     std::array<std::uint8_t, 128> h{};
     h.fill(' ');
     auto put = [&h](std::size_t at, std::size_t width, const std::string& s) {
-      for (std::size_t i = 0; i < width && i < s.size(); ++i) h[at + i] = static_cast<std::uint8_t>(s[i]);
+      for (std::size_t i = 0; i < width && i < s.size(); ++i)
+        h[at + i] = static_cast<std::uint8_t>(s[i]);
     };
     h[0] = static_cast<std::uint8_t>(m.status);
     put(1, 7, m.number.empty() ? std::to_string(header_at) : m.number);
@@ -142,7 +143,8 @@ class QwkPacketGen {
   std::map<std::int32_t, std::vector<std::uint8_t>> NdxFiles() const {
     std::map<std::int32_t, std::vector<std::uint8_t>> out;
     for (const auto& [conference, headers] : ndx_) {
-      for (std::int32_t at : headers) Append(out[conference], static_cast<std::uint32_t>(at) + 1, conference);
+      for (std::int32_t at : headers)
+        Append(out[conference], static_cast<std::uint32_t>(at) + 1, conference);
     }
     for (const auto& [conference, values] : ndx_raw_) {
       for (std::uint32_t v : values) Append(out[conference], v, conference);
@@ -170,7 +172,8 @@ class QwkPacketGen {
       WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
     }
     const auto personal = PersonalNdx();
-    if (!personal.empty()) WriteFile(dir / "PERSONAL.NDX", std::string(personal.begin(), personal.end()));
+    if (!personal.empty())
+      WriteFile(dir / "PERSONAL.NDX", std::string(personal.begin(), personal.end()));
   }
 
   std::int32_t MessageCount() const { return messages_; }
@@ -181,7 +184,8 @@ class QwkPacketGen {
   static QwkPacketGen Uniform(std::int32_t messages, std::int32_t conferences,
                               std::int32_t personal_every = 0, std::int32_t max_text_blocks = 1) {
     QwkPacketGen gen;
-    for (std::int32_t c = 1; c <= conferences; ++c) gen.Conference(c, "Conference " + std::to_string(c));
+    for (std::int32_t c = 1; c <= conferences; ++c)
+      gen.Conference(c, "Conference " + std::to_string(c));
     const std::string line = "The quick brown fox jumps over the lazy dog, again and again.\n";
     for (std::int32_t i = 0; i < messages; ++i) {
       QwkGenMessage m;

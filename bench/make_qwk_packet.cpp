@@ -1,0 +1,67 @@
+// Writes a well-formed QWK packet of N messages in M conferences: CONTROL.DAT,
+// MESSAGES.DAT, one NDX file per conference and PERSONAL.NDX.
+//   make_qwk_packet DIR N M [MAX_TEXT_BLOCKS]        the files into directory DIR
+//   make_qwk_packet NAME.QWK N M [MAX_TEXT_BLOCKS]   the files zipped into NAME.QWK
+// Every 50th message is addressed to the packet's user; texts take 1 to MAX_TEXT_BLOCKS
+// blocks (default 4).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/zip_archive.h"
+#include "support/qwk_packet_gen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWithQwk(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".QWK";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s DIR|NAME.QWK MESSAGES CONFERENCES [MAX_TEXT_BLOCKS]\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string target = argv[1];
+  const long messages = std::strtol(argv[2], nullptr, 10);
+  const long conferences = std::strtol(argv[3], nullptr, 10);
+  const long max_blocks = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 4;
+  if (messages < 0 || conferences < 1 || conferences > 9999 || max_blocks < 1 || max_blocks > 500) {
+    std::fprintf(stderr, "messages >= 0, 1 <= conferences <= 9999, 1 <= max text blocks <= 500\n");
+    return 2;
+  }
+  const auto gen = poread::test::QwkPacketGen::Uniform(static_cast<std::int32_t>(messages),
+                                                       static_cast<std::int32_t>(conferences), 50,
+                                                       static_cast<std::int32_t>(max_blocks));
+  std::error_code ec;
+  if (!EndsWithQwk(target)) {
+    fs::create_directories(target, ec);
+    gen.Write(target);
+    return 0;
+  }
+  const fs::path staging =
+      fs::path(target).parent_path() / (fs::path(target).filename().string() + ".files");
+  fs::create_directories(staging, ec);
+  gen.Write(staging);
+  poread::platform::ZipArchive zip;
+  int status = zip.Create(target);
+  if (status == poread::platform::kZipOk) {
+    zip.SetOutputPath(staging);
+    status = zip.Compress({"*.*"});
+  }
+  fs::remove_all(staging, ec);
+  if (status != poread::platform::kZipOk) {
+    std::fprintf(stderr, "%s: %s\n", target.c_str(), poread::platform::StatusText(status).c_str());
+    return 1;
+  }
+  return 0;
+}
