@@ -98,7 +98,7 @@ void PutMsbin(Bytes& out, float value) {
   std::uint32_t exponent = (ieee >> 23) & 0xFF;
   std::uint32_t mantissa = ieee & 0x7FFFFF;
   if (exponent == 0) {
-    out.insert(out.end(), {0, 0, 0, 0});
+    out.resize(out.size() + 4, 0);
     return;
   }
   out.push_back(static_cast<std::uint8_t>(mantissa & 0xFF));
