@@ -167,6 +167,7 @@ bool GatherEntries(ListEnvironment& env, std::int32_t count, MessageList& list) 
       list.entries.clear();
       return false;
     }
+    env.packet.long_headers.Apply(entry.BundlePos, header);  // HEADERS.DAT's full texts
     list.entries.push_back(MakeListEntry(entry, n, header, wide));
   }
   return true;

@@ -282,6 +282,7 @@ bool Reader::Arrive() {
   options.show_seen_by = env_.config.Get(config::kDisplaySeenByLine);
   options.output_file.clear();
   decoded_ = DecodeMessage(buffer, options);
+  env_.packet.long_headers.Apply(entry_.BundlePos, decoded_.header);  // HEADERS.DAT's texts
   buffer.Free();
   lines_.clear();
   for (const MessageLine& line : decoded_.lines) lines_.push_back(line.text);
