@@ -369,7 +369,7 @@ int BuildConferenceTable(const QwkControl& control, store::ConferenceTable& tabl
   return platform::kArrayOk;
 }
 
-double MbfToDouble(std::span<const std::uint8_t, 4> bytes) {
+double MbfValue(std::span<const std::uint8_t, 4> bytes) {
   if (bytes[3] == 0) return 0.0;
   const std::uint32_t mantissa = (std::uint32_t{bytes[2]} | 0x80u) << 16 |
                                  std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[0]};
@@ -379,7 +379,7 @@ double MbfToDouble(std::span<const std::uint8_t, 4> bytes) {
 }
 
 std::optional<std::int32_t> NdxBlockNumber(std::span<const std::uint8_t, 4> bytes) {
-  const double value = MbfToDouble(bytes);
+  const double value = MbfValue(bytes);
   if (!(value >= 1.0) || value >= 2147483648.0) return std::nullopt;
   return static_cast<std::int32_t>(value);
 }

@@ -114,7 +114,7 @@ int BuildConferenceTable(const QwkControl& control, store::ConferenceTable& tabl
 
 /// The value of a Microsoft single-precision number (bytes 0..2 mantissa, low byte first,
 /// with the sign in bit 7 of byte 2; byte 3 the exponent biased by 129, 0 meaning zero).
-double MbfToDouble(std::span<const std::uint8_t, 4> bytes);
+double MbfValue(std::span<const std::uint8_t, 4> bytes);
 /// The 1-based block number an NDX record holds: the value without its fraction; empty
 /// when it is below 1 or beyond 32 bits.
 std::optional<std::int32_t> NdxBlockNumber(std::span<const std::uint8_t, 4> bytes);

@@ -231,7 +231,7 @@ TEST(QwkNdx, MicrosoftSingleValues) {
       {{0x00, 0x00, 0x60, 0x81}, 1.75, 1},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(MbfToDouble(k.bytes), k.value);
+    EXPECT_EQ(MbfValue(k.bytes), k.value);
     EXPECT_EQ(NdxBlockNumber(k.bytes), k.block);
   }
   for (std::uint32_t v : {1u, 2u, 3u, 100u, 32767u, 32768u, 60001u, 1u << 20, (1u << 24) - 1}) {
