@@ -158,11 +158,6 @@ const char* LibraryTitle(ArchiveOperation op) {
   return "";
 }
 
-void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2 = {},
-                 std::string_view t3 = {}) {
-  session::ShowProblem(env.reports, ReportSettingsOf(env.session), number, t1, t2, t3);
-}
-
 // Runs an external command in `dir` with the log line, the message window, the -AP wait
 // and the caller's problem.
 ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::string& command,
@@ -405,6 +400,18 @@ session::ReportSettings ReportSettingsOf(const session::Session& session) {
   settings.current_dir = session.startup_path;
   settings.speech = session.speech;
   return settings;
+}
+
+void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2,
+                 std::string_view t3) {
+  session::ShowProblem(env.reports, ReportSettingsOf(env.session), number, t1, t2, t3);
+}
+
+std::string TextWith(const session::Session& s, int number, std::string_view value) {
+  std::string text = s.Text(number);
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
 }
 
 int RemoveSymlinks(const std::string& dir) {

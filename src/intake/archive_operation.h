@@ -114,5 +114,10 @@ class MessageWindow {
 platform::WindowColors DialogColours(const session::Session& session);
 /// Where problem reports are read from for this session.
 session::ReportSettings ReportSettingsOf(const session::Session& session);
+/// Shows problem `number` with its texts through the environment's report view.
+void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2 = {},
+                 std::string_view t3 = {});
+/// Language text `number` with its "%s" replaced by `value`.
+std::string TextWith(const session::Session& session, int number, std::string_view value);
 
 }  // namespace poread::intake

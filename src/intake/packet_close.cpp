@@ -23,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2 = {},
-                 std::string_view t3 = {}) {
-  session::ShowProblem(env.reports, ReportSettingsOf(env.session), number, t1, t2, t3);
-}
-
-std::string TextWith(const session::Session& s, int number, std::string_view value) {
-  std::string text = s.Text(number);
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 // A packing step that failed before any archiver ran: problem 6 with the system error.
 void PackingProblem(IntakeEnv& env, int err) {
   ShowProblem(env, session::problem::kPackRepliesFailed, "0", std::to_string(err),

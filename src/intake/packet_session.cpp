@@ -24,19 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2 = {},
-                 std::string_view t3 = {}) {
-  session::ShowProblem(env.reports, ReportSettingsOf(env.session), number, t1, t2, t3);
-}
-
-// A language text with its "%s" replaced by `value`.
-std::string TextWith(const session::Session& s, int number, std::string_view value) {
-  std::string text = s.Text(number);
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
