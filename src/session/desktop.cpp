@@ -97,24 +97,13 @@ struct DesktopColours {
   static constexpr std::size_t kBackdrop = 139;
   static constexpr std::size_t kBackdropChar = 141;
   static constexpr std::size_t kStatus = 64;
-  static constexpr std::size_t kDialogText = 135;
-  static constexpr std::size_t kDialogFrame = 143;
-  static constexpr std::size_t kDialogTitle = 136;
 };
 
-platform::WindowColors DialogColours(const Session& s) {
-  return platform::WindowColors{s.colours.Attribute(DesktopColours::kDialogText),
-                                s.colours.Attribute(DesktopColours::kDialogFrame),
-                                s.colours.Attribute(DesktopColours::kDialogTitle)};
-}
+// The dialog colours and report settings are the intake's, so every question and
+// problem window of the program looks and reads alike.
+using intake::DialogColours;
 
-ReportSettings Reports(const Session& s) {
-  ReportSettings r;
-  r.poert_file = s.poert_file;
-  r.current_dir = s.startup_path;
-  r.speech = s.speech;
-  return r;
-}
+ReportSettings Reports(const Session& s) { return intake::ReportSettingsOf(s); }
 
 // Desktop command codes.
 enum Code : std::uint32_t {

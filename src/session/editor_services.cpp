@@ -1,6 +1,7 @@
 #include "session/editor_services.h"
 
 #include "config/command_runner.h"
+#include "intake/archive_operation.h"
 
 namespace poread::session {
 
@@ -12,9 +13,7 @@ config::EditorEnvironment EditorEnvironmentOf(Session& s, platform::Kit& kit,
   env.colours = &s.colours;
   env.texts = config::EditorTexts::From(s.language);
   env.reports = &reports;
-  env.report_settings.poert_file = s.poert_file;
-  env.report_settings.current_dir = s.startup_path;
-  env.report_settings.speech = s.speech;
+  env.report_settings = intake::ReportSettingsOf(s);
   env.run_command = config::CommandRunnerFor(config::MakeRunContext(s, kit));
   env.show_help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   return env;
