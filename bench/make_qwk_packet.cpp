@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/zip_archive.h"
+#include "platform/zip/zip_archive.h"
 #include "support/qwk_packet_gen.h"
 
 namespace fs = std::filesystem;

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "intake/qwk_import.h"
-#include "platform/dos_files.h"
+#include "intake/qwk/qwk_import.h"
+#include "platform/os/dos_files.h"
 #include "support/qwk_packet_gen.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "output/ansi_display.h"
+#include "output/viewer/ansi_display.h"
 
 using namespace poread;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "intake/opp_import.h"
+#include "intake/opp/opp_import.h"
 
 using poread::intake::BrdInfo;
 using poread::intake::BrdInfoStatus;

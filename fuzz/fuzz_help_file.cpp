@@ -8,9 +8,9 @@
 #include <set>
 #include <string_view>
 
-#include "platform/headless.h"
-#include "platform/help_file.h"
-#include "platform/help_viewer.h"
+#include "platform/kit/headless.h"
+#include "platform/kit/help_file.h"
+#include "platform/kit/help_viewer.h"
 
 using namespace poread::platform;
 

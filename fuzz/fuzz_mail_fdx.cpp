@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/large_array.h"
-#include "store/mail_fdx.h"
+#include "platform/data/large_array.h"
+#include "store/messages/mail_fdx.h"
 
 using poread::platform::ArrayFileForm;
 using poread::platform::kArrayOk;

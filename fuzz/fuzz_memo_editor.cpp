@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/memo_editor.h"
-#include "platform/screen.h"
+#include "platform/kit/memo_editor.h"
+#include "platform/kit/screen.h"
 
 using namespace poread::platform;
 

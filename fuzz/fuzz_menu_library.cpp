@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/headless.h"
-#include "platform/menu_library.h"
-#include "platform/menu_runner.h"
+#include "platform/kit/headless.h"
+#include "platform/kit/menu_library.h"
+#include "platform/kit/menu_runner.h"
 
 using namespace poread::platform;
 

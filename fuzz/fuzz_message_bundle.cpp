@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "store/message_bundle.h"
+#include "store/messages/message_bundle.h"
 
 namespace fs = std::filesystem;
 using namespace poread::store;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "store/message_decoder.h"
+#include "store/messages/message_decoder.h"
 
 using namespace poread::store;
 

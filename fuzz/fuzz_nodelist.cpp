@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "store/nodelist.h"
+#include "store/nodelist/nodelist.h"
 
 using poread::store::NodelistEntry;
 using poread::store::SearchNodelistBytes;

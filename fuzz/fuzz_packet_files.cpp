@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "intake/bbs_info.h"
-#include "intake/packet_speech.h"
-#include "intake/receipt_list.h"
+#include "intake/packet_list/bbs_info.h"
+#include "intake/packet_list/packet_speech.h"
+#include "intake/packet_list/receipt_list.h"
 
 using poread::intake::BbsInfoRec;
 using poread::intake::DecodeBbsInfo;

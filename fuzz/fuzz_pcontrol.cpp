@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "intake/packet_control.h"
+#include "intake/opp/packet_control.h"
 
 using poread::intake::ParseDoorId;
 using poread::intake::ParsePcontrol;

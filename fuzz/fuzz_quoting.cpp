@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/quoting.h"
+#include "store/reader/quoting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

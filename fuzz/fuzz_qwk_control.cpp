@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "intake/qwk_import.h"
-#include "store/qwk_long_headers.h"
+#include "intake/qwk/qwk_import.h"
+#include "store/messages/qwk_long_headers.h"
 
 using namespace poread;
 

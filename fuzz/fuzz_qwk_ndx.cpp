@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "intake/qwk_import.h"
+#include "intake/qwk/qwk_import.h"
 
 using namespace poread;
 

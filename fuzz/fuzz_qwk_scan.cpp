@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "intake/qwk_import.h"
+#include "intake/qwk/qwk_import.h"
 
 namespace fs = std::filesystem;
 using namespace poread;

@@ -1,3 +1,5 @@
-#include "session/startup.h"
+#include "session/app/startup.h"
 
-int main(int argc, char** argv) { return poread::session::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return poread::session::RunProgram(argc, argv);
+}

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "platform/zip_archive.h"
+#include "config/record/config_record.h"
+#include "platform/zip/zip_archive.h"
 
 namespace {
 

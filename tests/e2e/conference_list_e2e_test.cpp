@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config/config_record.h"
+#include "config/record/config_record.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 

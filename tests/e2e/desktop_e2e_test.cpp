@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "config/config_record.h"
+#include "config/record/config_record.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -66,16 +66,16 @@ TEST_F(DesktopEndToEnd, FirstTimeSetupSavesTheAnswers) {
   const auto bytes = ReadBytes(cfg);
   ASSERT_EQ(bytes.size(), 4628u);
   EXPECT_EQ(PString(bytes, 1), "PO4.01P");
-  EXPECT_EQ(PString(bytes, 47), "$vi");        // external editor
-  EXPECT_EQ(bytes[2418], 0);                   // small editor not the default
-  EXPECT_EQ(PString(bytes, 355), "inbox");     // inbound
-  EXPECT_EQ(PString(bytes, 435), "inbox");     // outbound takes the inbound value
-  EXPECT_EQ(bytes[2879], 1);                   // short titles
-  EXPECT_EQ(bytes[2715], 0);                   // mouse
+  EXPECT_EQ(PString(bytes, 47), "$vi");            // external editor
+  EXPECT_EQ(bytes[2418], 0);                       // small editor not the default
+  EXPECT_EQ(PString(bytes, 355), "inbox");         // inbound
+  EXPECT_EQ(PString(bytes, 435), "inbox");         // outbound takes the inbound value
+  EXPECT_EQ(bytes[2879], 1);                       // short titles
+  EXPECT_EQ(bytes[2715], 0);                       // mouse
   EXPECT_EQ(bytes[3124] | (bytes[3125] << 8), 7);  // screen saver minutes
-  EXPECT_EQ(bytes[2719], 1);                   // skip mail already read
-  EXPECT_EQ(bytes[352], 1);                    // archiver detector
-  EXPECT_EQ(bytes[2961], 1);                   // check program existence
+  EXPECT_EQ(bytes[2719], 1);                       // skip mail already read
+  EXPECT_EQ(bytes[352], 1);                        // archiver detector
+  EXPECT_EQ(bytes[2961], 1);                       // check program existence
 
   // Quit from the Mail menu; setup is still pending, so the save question follows.
   tmux.Keys({"M-m", "q"});

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "config/config_record.h"
+#include "config/record/config_record.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -42,8 +42,7 @@ class ReadingEndToEnd : public ::testing::Test {
   // Starts the program and opens the packet from the chooser; the desktop is up after.
   std::unique_ptr<TmuxSession> OpenPacket() {
     auto tmux = std::make_unique<TmuxSession>(
-        kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60",
-        dir_.path().string());
+        kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60", dir_.path().string());
     EXPECT_TRUE(tmux->WaitFor("MULTICNF.QWK")) << tmux->ScreenText();
     tmux->Keys({"Enter"});
     EXPECT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();

@@ -46,9 +46,13 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& dir, int
   Tmux("set-option -t e2e remain-on-exit on");
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+}
 
-bool TmuxSession::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool TmuxSession::Available() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 std::string TmuxSession::Tmux(const std::string& args) const {
   return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
@@ -73,7 +77,9 @@ std::vector<std::string> TmuxSession::Screen() const {
   return rows;
 }
 
-std::string TmuxSession::ScreenText() const { return Tmux("capture-pane -p -t e2e"); }
+std::string TmuxSession::ScreenText() const {
+  return Tmux("capture-pane -p -t e2e");
+}
 
 bool TmuxSession::WaitFor(std::string_view text, std::chrono::milliseconds limit) {
   auto until = std::chrono::steady_clock::now() + limit;

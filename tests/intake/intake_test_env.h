@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "intake/archive_operation.h"
-#include "platform/headless.h"
-#include "platform/zip_archive.h"
-#include "session/problem_report.h"
-#include "session/session_state.h"
+#include "intake/archives/archive_operation.h"
+#include "platform/kit/headless.h"
+#include "platform/zip/zip_archive.h"
+#include "session/app/session_state.h"
+#include "session/services/problem_report.h"
 #include "support/test_support.h"
 
 namespace poread::intake::testenv {

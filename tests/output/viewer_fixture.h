@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "config/colour_record.h"
-#include "output/text_viewer.h"
-#include "platform/headless.h"
-#include "session/language_table.h"
+#include "config/record/colour_record.h"
+#include "output/viewer/text_viewer.h"
+#include "platform/kit/headless.h"
+#include "session/services/language_table.h"
 #include "support/test_support.h"
 
 namespace poread::output {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
-#include "session/language_table.h"
-#include "store/message_list.h"
+#include "platform/kit/headless.h"
+#include "session/services/language_table.h"
+#include "store/lists/message_list.h"
 #include "support/test_support.h"
 
 namespace poread::store::testing {

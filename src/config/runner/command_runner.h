@@ -1,0 +1,194 @@
+#pragma once
+// The command runner: every external program the reader starts goes through here.
+//
+// A command is a line of text. Its first word may carry one run-mode marker:
+//   "!" or "$"  the program is run directly (fork and exec, no shell); "<" and ">"
+//               redirections in the command are done by the reader itself;
+//   "#"         the command goes through the shell ("sh -c"); the "#" is dropped;
+//   none        the command goes through the shell.
+// An empty command, or "#" alone, starts an interactive shell ($SHELL, else /bin/sh).
+//
+// Direct runs never involve a shell. Their words are split the way a shell would split
+// them, without any expansion: blanks separate words; '...' keeps everything literally;
+// "..." keeps everything but lets \" \\ \$ and \` stand for the character; a backslash
+// outside quotes takes the next character literally. So a caller quotes a name from
+// outside with ShellQuote (intake/archive_command.h) for both kinds of run, and no name
+// can ever run anything. Unquoted "<" and ">" are redirections: ">" and the text up to
+// the next "<" (or the end) name the file made standard output, "<" and the text up to
+// the next ">" the file made standard input; "NUL" (any case) is /dev/null.
+//
+// Window form: "W x1 y1 x2 y2 command" (W in any case; x = column, y = row, 1-based,
+// upper-left and lower-right outer corners). The command runs through the shell on a
+// pseudo-terminal inside a framed window, its output drawn in the window and the keys
+// typed passed to it; with no command an interactive shell runs there, titled "Type EXIT
+// to Return". A window that is not a proper rectangle on the screen is refused
+// (DosError 99). The window waits for a key at the end when the run failed or -AP was
+// given.
+//
+// Every RunCommand saves the whole screen, the cursor and the mouse state, hands the
+// terminal to the program (Kit::Suspend) unless the window form keeps it, takes it back
+// (Kit::Resume) and restores everything. The activity log is flushed before each run.
+//
+// Results: `dos_error` is 0 when the program was started, 2 when it could not be found
+// or started, 99 for a refused window, -1 / -2 when a redirection file could not be
+// created / opened; `exit_code` is the program's exit status (128 + the signal number
+// when a signal ended it). Nothing is kept in globals: each call returns its result.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/record/colour_record.h"
+#include "config/record/config_record.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/window.h"
+#include "session/services/activity_log.h"
+#include "session/services/problem_report.h"
+#include "session/services/program_files.h"
+
+namespace poread::config {
+
+/// `DosError` values.
+inline constexpr int kDosErrorNone = 0;
+inline constexpr int kDosErrorNotFound = 2;    ///< program not found or not startable
+inline constexpr int kDosErrorBadWindow = 99;  ///< window form refused
+inline constexpr int kRedirectCreateFailed = -1;
+inline constexpr int kRedirectOpenFailed = -2;
+
+/// The outcome of a run.
+struct RunResult {
+  int dos_error = kDosErrorNone;  ///< `DosError`
+  int exit_code = 0;              ///< `ExitCode`
+  bool Ok() const { return dos_error == 0 && exit_code == 0; }
+  friend bool operator==(const RunResult&, const RunResult&) = default;
+};
+
+/// What a run needs from the session. Cheap to build; build it when running (see
+/// MakeRunContext) so that it carries the current directories and flags. The pointers
+/// must stay valid during the run; `log` may be null.
+struct RunContext {
+  platform::Kit* kit = nullptr;
+  const ConfigRecord* config =
+      nullptr;  ///< "Check Program Existence", "Clear Screen for DosCall", ShellPrompt, mouse masks
+  const ColourRecord* colours = nullptr;  ///< window-form colours (offsets 135 to 137)
+  session::ProgramFileContext files;      ///< program lookup (never the work directory)
+  session::ReportSettings reports;        ///< where problem 28 is read from
+  session::ActivityLog* log = nullptr;    ///< flushed before each run; gets debug lines
+  std::string startup_path;               ///< where programs run unless told otherwise
+  bool debug = false;                     ///< -DEBUG: the command lines go to the log
+  bool archiver_pause = false;            ///< -AP: window-form runs always wait for a key
+  /// Called after every RunCommand (restarts the screen-saver countdown); may be empty.
+  std::function<void()> after_run;
+};
+
+/// How one RunCommand call differs from the usual.
+struct RunOptions {
+  /// False skips the program existence check even when the setting asks for it.
+  bool check_existence = true;
+  /// Where the program runs; empty = the start-up directory. The reader's own current
+  /// directory is never changed.
+  std::string directory;
+};
+
+/// Runs `command` with everything around it (see the header comment): existence check
+/// and problem 28, screen, cursor and mouse saved and restored, the window form, the
+/// interactive shell, the prefixes and redirections.
+RunResult RunCommand(const RunContext& ctx, std::string_view command,
+                     const RunOptions& options = {});
+
+/// Files and place of a child process. Descriptors of -1 keep the reader's own.
+struct ChildSetup {
+  std::string directory;  ///< empty = the reader's current directory
+  int stdin_fd = -1;
+  int stdout_fd = -1;
+};
+
+/// The exec step, without any screen handling. With `use_interpreter` the command runs
+/// as "sh -c command" (an empty command starts $SHELL interactively); without it the
+/// command is split into words (see the header comment, no redirection here) and its
+/// program, looked up like every program (session::FindProgram), is executed directly.
+/// With `window`, the program runs on a pseudo-terminal drawn inside the window (keys
+/// typed are passed on) until it ends; without, it runs on the reader's terminal, which
+/// the caller has handed over.
+RunResult RunProgram(const RunContext& ctx, std::string_view command, bool use_interpreter,
+                     platform::Window* window, const ChildSetup& setup = {});
+
+/// Leading blanks are dropped; "!" or "$" means a direct run with the "<" and ">"
+/// redirections opened by the reader (-1: output file not created, -2: input file not
+/// opened; the program is then not run); "#" is dropped and the command goes to the shell
+/// unchanged, redirections and all, as does a command without a marker.
+RunResult RedirectAndRun(const RunContext& ctx, std::string_view command, platform::Window* window,
+                         const std::string& directory);
+
+// ---------------------------------------------------------------------------------------
+// The pieces, for callers and tests.
+
+/// A parsed window-form command.
+struct WindowForm {
+  bool valid = false;  ///< four numbers forming a framed window that fits the screen
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  /// The command after the numbers, trimmed, " >NUL" removed; may be empty.
+  std::string command;
+  /// The command had no more than the five window-form words (no program).
+  bool shell_only = false;
+};
+
+/// nullopt when `command` is not in the window form (first word not "W"/"w"). `rows` is
+/// the screen height the window must fit.
+std::optional<WindowForm> ParseWindowForm(std::string_view command, int rows);
+
+/// The word the existence check looks up: the sixth word in the window form, else the
+/// first (marker included). Empty when there is none.
+std::string ProgramWord(std::string_view command);
+
+/// Words of a direct-run command, quotes removed (see the header comment). nullopt when
+/// a quote is not closed.
+std::optional<std::vector<std::string>> SplitCommandWords(std::string_view command);
+
+/// A direct-run command with its redirections taken out.
+struct Redirections {
+  std::string command;                ///< the rest, still quoted as given
+  std::optional<std::string> input;   ///< file for standard input, quotes removed
+  std::optional<std::string> output;  ///< file for standard output, quotes removed
+};
+/// nullopt when a quote is not closed or a redirection names no file.
+std::optional<Redirections> ParseRedirections(std::string_view command);
+
+/// `word` as one word of a command line, for a direct run and for the shell alike: as it
+/// is when nothing in it is special, otherwise single-quoted ('\'' for a quote).
+std::string QuoteArgument(std::string_view word);
+
+/// The interactive shell: $SHELL when set and not empty, else /bin/sh.
+std::string InteractiveShell();
+
+/// The ShellPrompt setting (DOS PROMPT codes: $p directory, $g ">", $l "<", $b "|", $q "=",
+/// $$ "$", $_ new line, $e escape, $h backspace; others dropped) as a PS1 value for the
+/// interactive shell; the directory is written as ${PWD}.
+std::string ShellPromptToPs1(std::string_view prompt);
+
+/// A RunContext from the session object (session/session_state.h) and the kit. A
+/// template so that this folder needs nothing from the layers above it.
+template <typename SessionT>
+RunContext MakeRunContext(SessionT& s, platform::Kit& kit) {
+  RunContext ctx;
+  ctx.kit = &kit;
+  ctx.config = &s.config;
+  ctx.colours = &s.colours;
+  ctx.files.startup_path = s.startup_path;
+  ctx.files.program_path = s.program_path;
+  ctx.files.search_path = s.search_path;
+  ctx.files.system_path = s.config.Get(kPondraSystemPath);
+  ctx.files.work_dir = s.work_dir;
+  ctx.reports.poert_file = s.poert_file;
+  ctx.reports.current_dir = s.startup_path;
+  ctx.reports.speech = s.speech;
+  ctx.log = &s.log;
+  ctx.startup_path = s.startup_path;
+  ctx.debug = s.debug;
+  ctx.archiver_pause = s.archiver_pause;
+  return ctx;
+}
+
+}  // namespace poread::config

@@ -1,0 +1,157 @@
+#include "intake/packet_list/packet_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+
+#include "intake/archives/archiver_table.h"
+#include "intake/packet_list/bbs_info.h"
+#include "intake/packet_list/file_facts.h"
+#include "intake/packet_list/packet_names.h"
+#include "intake/packet_list/receipt_list.h"
+#include "platform/os/dos_files.h"
+#include "platform/os/dos_time.h"
+
+namespace poread::intake {
+namespace {
+
+namespace pf = poread::platform;
+
+constexpr std::size_t kNameWidth = 12;
+constexpr int kListDateStyle = 3;
+constexpr int kReceiptDateStyle = 12;
+
+std::string UpperCopy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+  const std::string ua = UpperCopy(a);
+  const std::string ub = UpperCopy(b);
+  return ua != ub ? ua < ub : a < b;
+}
+
+std::string ShownName(const std::string& name) {
+  if (name.size() <= kNameWidth) return name + std::string(kNameWidth - name.size(), ' ');
+  return name.substr(0, kNameWidth - 1) + "~";
+}
+
+std::string PacketLine(const PacketListRequest& request, const std::vector<Receipt>& receipts,
+                       const pf::DirEntry& packet) {
+  const CompanionNames names = CompanionsOf(packet.name, request.rep_extension_only);
+  std::string line = ShownName(packet.name) + " " +
+                     pf::DateText(packet.packed_time, kListDateStyle) + SizeText(packet.size);
+
+  const std::optional<FileFacts> reply = StatFile(request.reply_dir + names.reply);
+  if (!reply) {
+    line += "  --- NO REP MAIL ---";
+  } else {
+    line += "  " + pf::DateText(reply->packed_time, kListDateStyle) + SizeText(reply->size);
+    const std::string on_disk = reply->path.filename().string();
+    if (IsSent(receipts, on_disk, pf::DateText(reply->packed_time, kReceiptDateStyle))) {
+      line += " SENT";
+    } else if (reply->packed_time < packet.packed_time) {
+      line += " OLD?";
+    } else {
+      line += " NEW?";
+    }
+  }
+  if (StatFile(request.reply_dir + names.hold)) line += " HM";
+
+  const BbsInfoRead bif = RefreshBbsStatistics(request.packet_dir + names.bif, packet.packed_time);
+  if (bif.ok() && bif.record.TotalMessages > 0) {
+    char percent[8];
+    std::snprintf(percent, sizeof percent, " %3d%%",
+                  ReadPercent(bif.record.ReadMessages, bif.record.TotalMessages));
+    line.resize(kPacketLineWidth - 5, ' ');
+    line += percent;
+  }
+  line.resize(kPacketLineWidth, ' ');
+  return line;
+}
+
+}  // namespace
+
+std::string SizeText(std::uint64_t size) {
+  const std::uint64_t kilo = (size + 500) / 1000;
+  char text[32];
+  if (kilo == 0) {
+    std::snprintf(text, sizeof text, "%4lluB", static_cast<unsigned long long>(size));
+  } else if (kilo < 10000) {
+    std::snprintf(text, sizeof text, "%4lluK", static_cast<unsigned long long>(kilo));
+  } else {
+    std::snprintf(text, sizeof text, "%4lluM",
+                  static_cast<unsigned long long>((size + 500000) / 1000000));
+  }
+  return text;
+}
+
+std::vector<std::string> SpecPatterns(std::string_view spec) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < spec.size()) {
+    while (pos < spec.size() && (spec[pos] == ' ' || spec[pos] == '\t')) ++pos;
+    std::size_t end = pos;
+    while (end < spec.size() && spec[end] != ' ' && spec[end] != '\t') ++end;
+    if (end > pos) words.emplace_back(spec.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+void SortPacketList(std::vector<PacketListEntry>& list, PacketSort order) {
+  std::stable_sort(list.begin(), list.end(),
+                   [order](const PacketListEntry& a, const PacketListEntry& b) {
+                     if (a.kind != b.kind) return a.kind == PacketEntryKind::kPacket;
+                     if (a.kind == PacketEntryKind::kPacket && order == PacketSort::kDate &&
+                         a.packed_time != b.packed_time) {
+                       return a.packed_time < b.packed_time;
+                     }
+                     return NameLess(a.name, b.name);
+                   });
+}
+
+std::vector<PacketListEntry> BuildPacketList(const PacketListRequest& request, PacketSort order) {
+  std::vector<PacketListEntry> list;
+  const std::vector<Receipt> receipts = ReadReceipts(request.packet_dir);
+  std::string spec = request.spec;
+  if (SpecPatterns(spec).empty()) spec = std::string(kDefaultSearchSpec);
+
+  std::set<std::string> listed;
+  for (const std::string& pattern : SpecPatterns(spec)) {
+    for (const pf::DirEntry& file : pf::FindFiles(request.packet_dir, pattern)) {
+      if (!listed.insert(file.name).second) continue;
+      if (request.file_check) {
+        if (request.archivers == nullptr) continue;
+        if (request.archivers->Identify(request.packet_dir + file.name, request.internal_zip) <=
+            0) {
+          continue;
+        }
+      }
+      list.push_back(PacketListEntry{PacketEntryKind::kPacket, PacketLine(request, receipts, file),
+                                     file.name, file.packed_time});
+    }
+  }
+
+  if (request.add_directories) {
+    if (pf::DirectoryExists(request.packet_dir) && request.packet_dir != "/") {
+      list.push_back(PacketListEntry{PacketEntryKind::kDirectory,
+                                     std::string(kDirectoryPrefix) + "..", "..", 0});
+    }
+    for (const pf::DirEntry& dir : pf::FindFiles(request.packet_dir, "*.*", true)) {
+      if ((dir.attributes & pf::kAttrDirectory) == 0 || dir.name.front() == '.') continue;
+      list.push_back(PacketListEntry{PacketEntryKind::kDirectory,
+                                     std::string(kDirectoryPrefix) + dir.name, dir.name,
+                                     dir.packed_time});
+    }
+  }
+  SortPacketList(list, order);
+  return list;
+}
+
+}  // namespace poread::intake

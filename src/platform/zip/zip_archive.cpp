@@ -1,0 +1,717 @@
+#include "platform/zip/zip_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "platform/os/dos_files.h"
+#include "platform/os/system_info.h"
+
+namespace poread::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// ---------------------------------------------------------------------------------------
+// Names and masks
+
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// The name a member is written under: the last component of its stored name, with "/"
+// and "\" both taken as separators. Empty for directory entries and for names that
+// would mean a directory (".", "..").
+std::string FlatName(std::string_view stored) {
+  const std::size_t cut = stored.find_last_of("/\\");
+  std::string_view last = cut == std::string_view::npos ? stored : stored.substr(cut + 1);
+  if (last == "." || last == "..") return {};
+  return std::string(last);
+}
+
+std::string_view MaskName(std::string_view mask) {
+  const std::size_t cut = mask.find_last_of('/');
+  return cut == std::string_view::npos ? mask : mask.substr(cut + 1);
+}
+
+bool MatchesAny(const std::vector<std::string>& masks, std::string_view name) {
+  return std::any_of(masks.begin(), masks.end(),
+                     [&](const std::string& mask) { return WildcardMatch(MaskName(mask), name); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Status codes from the world outside
+
+int StatusFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return kZipOk;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kZipDiskFull;
+    case ENOENT:
+      return kZipFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+      return kZipBadPathName;
+    case ENOMEM:
+      return kZipOutOfMemory;
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+      return kZipDriveNotReady;
+    default:
+      return kZipAccessDenied;
+  }
+}
+
+int StatusFromZipError(zip_error_t* error) {
+  const int system = zip_error_code_system(error);
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_OK:
+      return kZipOk;
+    case ZIP_ER_MEMORY:
+      return kZipOutOfMemory;
+    case ZIP_ER_NOENT:
+      return kZipFileNotFound;
+    case ZIP_ER_NOZIP:
+      return kZipNotZipFile;
+    case ZIP_ER_CANCELLED:
+      return kZipCanceled;
+    case ZIP_ER_COMPNOTSUPP:
+      return kZipUnknownMethod;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+      return kZipEncrypted;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_REMOVE:
+      if (zip_error_system_type(error) == ZIP_ET_SYS && system != 0) {
+        return StatusFromErrno(system);
+      }
+      return kZipAccessDenied;
+    default:
+      return kZipBadFormat;
+  }
+}
+
+// What opening an archive gave: the handle or the status.
+struct Opened {
+  zip_t* archive = nullptr;
+  int status = kZipOk;
+};
+
+Opened OpenZip(const fs::path& path, int flags) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), flags, &code);
+  if (archive != nullptr) return {archive, kZipOk};
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const int saved_errno = errno;
+  int status = StatusFromZipError(&error);
+  if (status == kZipAccessDenied && saved_errno != 0) status = StatusFromErrno(saved_errno);
+  zip_error_fini(&error);
+  return {nullptr, status};
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing one member
+
+// Writes all of `data` to `fd`; 0 or the errno of the failure.
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int MemberReadFailure(zip_file_t* file) {
+  zip_error_t* error = zip_file_get_error(file);
+  const int status = StatusFromZipError(error);
+  if (status == kZipUnknownMethod || status == kZipEncrypted) return status;
+  return kZipBadCrc;  // the member's data cannot be read back as it was stored
+}
+
+// A temporary file in `dir` that is renamed over the target once it is complete.
+class TempOutput {
+ public:
+  explicit TempOutput(const fs::path& dir) {
+    std::string pattern = (dir / ".poread-unzip-XXXXXX").string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ >= 0) path_ = pattern;
+    error_ = fd_ < 0 ? errno : 0;
+  }
+  ~TempOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+  // Sets mode and times, closes and renames over `target`; 0 or an errno.
+  int Commit(const fs::path& target, std::optional<std::time_t> mtime) {
+    ::fchmod(fd_, NewFileMode());
+    if (mtime) {
+      const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
+      ::futimens(fd_, times);
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return errno;
+    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    path_.clear();
+    return 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string path_;
+};
+
+int StatusFromWriteErrno(int err) {
+  const int status = StatusFromErrno(err);
+  return status == kZipDiskFull ? kZipDiskFull : kZipCannotCreate;
+}
+
+// Reports per-member progress in whole percents, once per change.
+class ProgressReporter {
+ public:
+  explicit ProgressReporter(const ZipCallbacks& callbacks) : callbacks_(callbacks) {}
+  // False when the reader asked to cancel.
+  bool Report(int percent) {
+    if (!callbacks_.show_progress || percent == last_) return true;
+    last_ = percent;
+    return callbacks_.show_progress(percent);
+  }
+  void Reset() { last_ = -1; }
+
+ private:
+  const ZipCallbacks& callbacks_;
+  int last_ = -1;
+};
+
+int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const fs::path& out_dir,
+                  const std::string& flat_name, const ZipCallbacks& callbacks,
+                  ProgressReporter& progress) {
+  if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+      zip_compression_method_supported(st.comp_method, 0) == 0) {
+    return kZipUnknownMethod;
+  }
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+    return kZipEncrypted;
+  }
+
+  // An existing file whose name differs only in case is the one the member replaces.
+  const fs::path target = FindNoCase(out_dir, flat_name).value_or(out_dir / flat_name);
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return kZipCannotCreate;
+    const std::time_t member_time = (st.valid & ZIP_STAT_MTIME) != 0 ? st.mtime : 0;
+    if (callbacks.ok_to_write && !callbacks.ok_to_write(target, member_time)) return kZipOk;
+  }
+
+  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  if (file == nullptr) {
+    const int status = StatusFromZipError(zip_get_error(archive));
+    return (status == kZipUnknownMethod || status == kZipEncrypted) ? status : kZipBadCrc;
+  }
+  TempOutput out(out_dir);
+  if (out.fd() < 0) {
+    zip_fclose(file);
+    return StatusFromWriteErrno(out.error());
+  }
+
+  std::vector<char> buffer(kCopyChunk);
+  const std::uint64_t expected = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+  std::uint64_t done = 0;
+  int status = kZipOk;
+  progress.Reset();
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      status = MemberReadFailure(file);
+      break;
+    }
+    if (n == 0) break;
+    if (const int err = WriteAll(out.fd(), buffer.data(), static_cast<std::size_t>(n))) {
+      status = StatusFromWriteErrno(err);
+      break;
+    }
+    done += static_cast<std::uint64_t>(n);
+    const int percent =
+        expected == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(100, done * 100 / expected));
+    if (!progress.Report(percent)) {
+      status = kZipCanceled;
+      break;
+    }
+  }
+  zip_fclose(file);
+  if (status != kZipOk) return status;
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && done != expected) return kZipBadCrc;
+  if (expected == 0 && !progress.Report(100)) return kZipCanceled;
+
+  std::optional<std::time_t> mtime;
+  if ((st.valid & ZIP_STAT_MTIME) != 0) mtime = st.mtime;
+  if (const int err = out.Commit(target, mtime)) return StatusFromWriteErrno(err);
+  return kZipOk;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing the archive
+
+// Ties libzip's progress and cancel hooks to the reader's progress callback while an
+// archive is written.
+struct CloseProgress {
+  explicit CloseProgress(const ZipCallbacks& callbacks) : reporter(callbacks) {}
+  ProgressReporter reporter;
+  bool canceled = false;
+
+  void Install(zip_t* archive) {
+    zip_register_progress_callback_with_state(
+        archive, 0.01,
+        [](zip_t*, double fraction, void* state) {
+          auto* self = static_cast<CloseProgress*>(state);
+          if (!self->reporter.Report(static_cast<int>(fraction * 100.0))) self->canceled = true;
+        },
+        nullptr, this);
+    zip_register_cancel_callback_with_state(
+        archive,
+        [](zip_t*, void* state) { return static_cast<CloseProgress*>(state)->canceled ? 1 : 0; },
+        nullptr, this);
+  }
+};
+
+// Writes the archive's changes; on failure the archive is left as it was.
+int CloseZip(zip_t* archive, const ZipCallbacks& callbacks) {
+  CloseProgress progress(callbacks);
+  progress.Install(archive);
+  if (zip_close(archive) == 0) return kZipOk;
+  const int status = progress.canceled ? kZipCanceled : StatusFromZipError(zip_get_error(archive));
+  zip_discard(archive);
+  return status == kZipOk ? kZipBadFormat : status;
+}
+
+struct SourceFile {
+  fs::path path;
+  std::string name;
+  std::time_t mtime = 0;
+};
+
+// The regular files matching the masks, each once, in mask order and then name order.
+// Relative masks look in `dir`. The archive itself is never among them.
+std::vector<SourceFile> FilesMatching(const std::vector<std::string>& masks, const fs::path& dir,
+                                      const fs::path& archive) {
+  std::vector<SourceFile> files;
+  std::error_code ec;
+  const fs::path archive_abs = fs::absolute(archive, ec);
+  for (const std::string& mask : masks) {
+    const fs::path mask_path(mask);
+    fs::path search = mask_path.parent_path();
+    if (search.is_relative()) search = dir / search;
+    for (const DirEntry& entry : FindFiles(search, MaskName(mask))) {
+      SourceFile file{search / entry.name, entry.name, 0};
+      struct stat st {};
+      if (::stat(file.path.c_str(), &st) != 0) continue;
+      file.mtime = st.st_mtime;
+      if (fs::absolute(file.path, ec) == archive_abs) continue;
+      const bool seen = std::any_of(files.begin(), files.end(),
+                                    [&](const SourceFile& f) { return f.path == file.path; });
+      if (!seen) files.push_back(std::move(file));
+    }
+  }
+  return files;
+}
+
+// The flattened names of the archive's members, by index.
+std::vector<std::string> MemberNames(zip_t* archive) {
+  std::vector<std::string> names;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    names.push_back(name != nullptr ? FlatName(name) : std::string());
+  }
+  return names;
+}
+
+std::optional<zip_uint64_t> FindMember(const std::vector<std::string>& names,
+                                       std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].empty() && EqualNoCase(names[i], name)) return i;
+  }
+  return std::nullopt;
+}
+
+// DOS times keep even seconds only.
+std::time_t DosRounded(std::time_t t) {
+  return t - (((t % 2) + 2) % 2);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Texts
+
+std::string StatusText(int code, std::uint64_t free_memory) {
+  switch (code) {
+    case kZipOk:
+      return {};
+    case kZipFileNotFound:
+      return "Failed because a file in the list wasn't found";
+    case kZipBadPathName:
+      return "Failed because a file in the list had a bad path name";
+    case kZipAccessDenied:
+      return "Failed because a file in the list couldn't be read (access denied)";
+    case kZipOutOfMemory:
+      return "Failed due to out of memory (" + std::to_string(free_memory) + ")";
+    case kZipInvalidDrive:
+      return "Failed because a file in the list specified an invalid drive";
+    case kZipDiskFull:
+      return "Failed due to insufficient disk space";
+    case kZipDriveNotReady:
+      return "Drive not ready";
+    case kZipCanceled:
+      return "Canceled on request, old archive was restored";
+    case kZipNoMatchingFiles:
+      return "No matching file(s) found";
+    case kZipBadFormat:
+      return "Bad Archive file format";
+    case kZipNotZipFile:
+      return "Not a Zip File";
+    case kZipNothingToCompress:
+      return "No files to compress";
+    default:
+      return "Call Moravel";
+  }
+}
+
+std::string StatusText(int code) {
+  return StatusText(code, FreeMemory());
+}
+
+std::string StatusReport(int code) {
+  return StatusReport(code, FreeMemory());
+}
+
+std::string StatusReport(int code, std::uint64_t free_memory) {
+  return "Error (" + std::to_string(code) + ") " + StatusText(code, free_memory);
+}
+
+bool IsSuccess(int code) {
+  return code == kZipOk || code == kZipOutOfMemory || code == kZipNothingToCompress;
+}
+
+bool NeedsExternalExtractor(int code) {
+  return code == kZipUnknownMethod || code == kZipEncrypted;
+}
+
+std::string ExtractFailureText(int code) {
+  switch (code) {
+    case kZipUnknownMethod:
+      return "Unknown compression method used";
+    case kZipEncrypted:
+      return "Cannot extract encrypted file";
+    case kZipBadCrc:
+      return "BAD CRC";
+    case kZipCannotCreate:
+      return "Cannot create output file";
+    default:
+      return {};
+  }
+}
+
+std::string MethodText(ZipAction action, int method, std::string_view name) {
+  if (action == ZipAction::kDelete) return "Deleting: " + std::string(name);
+  std::string text;
+  if (method == kZipMethodShrunk) {
+    text = "UnShrinking";
+  } else if (method >= 2 && method <= 5) {
+    text = "  Expanding";
+  } else if (method == kZipMethodImploded) {
+    text = "  Exploding";
+  } else if (method == kZipMethodDeflated) {
+    text = "  Inflating";
+  } else {
+    text = " Extracting";
+  }
+  text.append(": ");
+  text.append(name);
+  text.append("  ");
+  return text;
+}
+
+std::vector<std::string> MaskListFromSpec(std::string_view spec) {
+  std::vector<std::string> masks;
+  std::size_t pos = 0;
+  while (pos < spec.size()) {
+    while (pos < spec.size() && spec[pos] == ' ') ++pos;
+    std::size_t end = pos;
+    while (end < spec.size() && spec[end] != ' ') ++end;
+    if (end > pos) masks.emplace_back(spec.substr(pos, end - pos));
+    pos = end;
+  }
+  if (masks.empty()) masks.emplace_back("*.*");
+  return masks;
+}
+
+// ---------------------------------------------------------------------------------------
+// ZipArchive
+
+ZipArchive::ZipArchive() = default;
+ZipArchive::~ZipArchive() = default;
+
+int ZipArchive::Open(const fs::path& archive) {
+  Close();
+  struct stat st {};
+  if (::stat(archive.c_str(), &st) != 0) return Finish(StatusFromErrno(errno));
+  if (S_ISDIR(st.st_mode)) return Finish(kZipAccessDenied);
+  if (st.st_size == 0) return Finish(kZipNotZipFile);
+  const Opened opened = OpenZip(archive, ZIP_RDONLY);
+  if (opened.archive == nullptr) return Finish(opened.status);
+  zip_discard(opened.archive);
+  path_ = archive;
+  exists_ = true;
+  return Finish(kZipOk);
+}
+
+int ZipArchive::Create(const fs::path& archive) {
+  Close();
+  const fs::path dir = archive.has_parent_path() ? archive.parent_path() : fs::path(".");
+  if (!DirectoryExists(dir)) return Finish(kZipBadPathName);
+  path_ = archive;
+  exists_ = false;
+  return Finish(kZipOk);
+}
+
+void ZipArchive::Close() {
+  path_.clear();
+  exists_ = false;
+}
+
+int ZipArchive::Extract(const std::vector<std::string>& masks) {
+  deflate_used_ = false;
+  if (path_.empty() || !exists_) return Finish(status_ != kZipOk ? status_ : kZipFileNotFound);
+  const Opened opened = OpenZip(path_, ZIP_RDONLY);
+  if (opened.archive == nullptr) return Finish(opened.status);
+  zip_t* archive = opened.archive;
+
+  if (callbacks_.show_comments) {
+    int length = 0;
+    const char* comment = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
+    if (comment != nullptr && length > 0) {
+      callbacks_.show_comments(std::string(comment, static_cast<std::size_t>(length)));
+    }
+  }
+
+  const fs::path out_dir = output_path_.empty() ? fs::path(".") : output_path_;
+  ProgressReporter progress(callbacks_);
+  int matched = 0;
+  int status = kZipOk;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) continue;
+    const std::string stored = st.name;
+    const std::string flat = FlatName(stored);
+    if (flat.empty() || !MatchesAny(masks, flat)) continue;
+    ++matched;
+
+    const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : 0;
+    if (method == kZipMethodDeflated) deflate_used_ = true;
+    if (callbacks_.show_method) callbacks_.show_method(ZipAction::kExtract, method, stored);
+    const int member_status =
+        ExtractMember(archive, index, st, out_dir, flat, callbacks_, progress);
+    if (callbacks_.extract_success) callbacks_.extract_success(stored, member_status);
+    if (member_status != kZipOk && status == kZipOk) status = member_status;
+    if (member_status == kZipCanceled) break;
+  }
+  zip_discard(archive);
+  if (status == kZipOk && matched == 0) status = kZipNoMatchingFiles;
+  return Finish(status);
+}
+
+int ZipArchive::Compress(const std::vector<std::string>& masks) {
+  return Update(masks, false);
+}
+
+int ZipArchive::Freshen(const std::vector<std::string>& masks) {
+  return Update(masks, true);
+}
+
+int ZipArchive::Update(const std::vector<std::string>& masks, bool freshen_only) {
+  if (path_.empty()) return Finish(status_ != kZipOk ? status_ : kZipFileNotFound);
+  if (freshen_only && !exists_) return Finish(kZipNothingToCompress);
+  const fs::path dir = output_path_.empty() ? fs::path(".") : output_path_;
+  const std::vector<SourceFile> files = FilesMatching(masks, dir, path_);
+  if (files.empty()) return Finish(kZipNothingToCompress);
+
+  const Opened opened = OpenZip(path_, exists_ ? 0 : (ZIP_CREATE | ZIP_TRUNCATE));
+  if (opened.archive == nullptr) return Finish(opened.status);
+  zip_t* archive = opened.archive;
+  const std::vector<std::string> names = MemberNames(archive);
+
+  // Implode cannot be written here; such archives are deflated instead.
+  const zip_uint32_t level =
+      deflate_level_ >= 1 && deflate_level_ <= 9 ? static_cast<zip_uint32_t>(deflate_level_) : 0;
+  std::vector<std::string> added;
+  for (const SourceFile& file : files) {
+    const std::optional<zip_uint64_t> member = FindMember(names, file.name);
+    if (freshen_only) {
+      if (!member) continue;
+      zip_stat_t st;
+      zip_stat_init(&st);
+      if (zip_stat_index(archive, *member, 0, &st) != 0) continue;
+      if ((st.valid & ZIP_STAT_MTIME) != 0 && st.mtime >= DosRounded(file.mtime)) continue;
+    }
+    if (callbacks_.ok_to_compress && !callbacks_.ok_to_compress(file.name)) continue;
+    if (callbacks_.show_method) {
+      callbacks_.show_method(ZipAction::kCompress, kZipMethodDeflated, file.name);
+    }
+
+    zip_source_t* source = zip_source_file(archive, file.path.c_str(), 0, 0);
+    if (source == nullptr) {
+      const int status = StatusFromZipError(zip_get_error(archive));
+      zip_discard(archive);
+      return Finish(status);
+    }
+    zip_int64_t index = -1;
+    if (member) {
+      if (zip_file_replace(archive, *member, source, 0) == 0)
+        index = static_cast<zip_int64_t>(*member);
+    } else {
+      index = zip_file_add(archive, file.name.c_str(), source, ZIP_FL_ENC_CP437);
+    }
+    if (index < 0) {
+      zip_source_free(source);
+      const int status = StatusFromZipError(zip_get_error(archive));
+      zip_discard(archive);
+      return Finish(status);
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, level);
+    zip_file_set_mtime(archive, at, file.mtime, 0);
+    added.push_back(file.name);
+  }
+  if (added.empty()) {
+    zip_discard(archive);
+    return Finish(kZipNothingToCompress);
+  }
+
+  const int status = CloseZip(archive, callbacks_);
+  if (status == kZipOk) exists_ = true;
+  if (callbacks_.compress_success) {
+    for (const std::string& name : added) callbacks_.compress_success(name, status);
+  }
+  return Finish(status);
+}
+
+int ZipArchive::Delete(const std::vector<std::string>& masks) {
+  if (path_.empty() || !exists_) return Finish(status_ != kZipOk ? status_ : kZipFileNotFound);
+  const Opened opened = OpenZip(path_, 0);
+  if (opened.archive == nullptr) return Finish(opened.status);
+  zip_t* archive = opened.archive;
+
+  int matched = 0;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) continue;
+    const std::string stored = st.name;
+    const std::string flat = FlatName(stored);
+    if (flat.empty() || !MatchesAny(masks, flat)) continue;
+    if (callbacks_.show_method) {
+      const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : 0;
+      callbacks_.show_method(ZipAction::kDelete, method, stored);
+    }
+    if (zip_delete(archive, index) != 0) {
+      const int status = StatusFromZipError(zip_get_error(archive));
+      zip_discard(archive);
+      return Finish(status);
+    }
+    ++matched;
+  }
+  if (matched == 0) {
+    zip_discard(archive);
+    return Finish(kZipNoMatchingFiles);
+  }
+  const int status = CloseZip(archive, callbacks_);
+  if (status == kZipOk && !FileExists(path_)) exists_ = false;
+  return Finish(status);
+}
+
+std::vector<ZipMember> ZipArchive::Members() {
+  std::vector<ZipMember> members;
+  if (path_.empty() || !exists_) {
+    Finish(status_ != kZipOk ? status_ : kZipFileNotFound);
+    return members;
+  }
+  const Opened opened = OpenZip(path_, ZIP_RDONLY);
+  if (opened.archive == nullptr) {
+    Finish(opened.status);
+    return members;
+  }
+  const zip_int64_t count = zip_get_num_entries(opened.archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(opened.archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) {
+      continue;
+    }
+    ZipMember m;
+    if (st.name != nullptr) m.name = st.name;
+    if ((st.valid & ZIP_STAT_COMP_METHOD) != 0) m.method = st.comp_method;
+    if ((st.valid & ZIP_STAT_SIZE) != 0) m.size = st.size;
+    if ((st.valid & ZIP_STAT_COMP_SIZE) != 0) m.compressed_size = st.comp_size;
+    if ((st.valid & ZIP_STAT_MTIME) != 0) m.mtime = st.mtime;
+    m.encrypted =
+        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
+    members.push_back(std::move(m));
+  }
+  zip_discard(opened.archive);
+  Finish(kZipOk);
+  return members;
+}
+
+}  // namespace poread::platform

@@ -1,0 +1,620 @@
+#include "session/app/desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/hot_keys/key_reader.h"
+#include "config/hot_keys/screen_image.h"
+#include "config/record/colour_record.h"
+#include "config/record/config_record.h"
+#include "config/runner/command_runner.h"
+#include "intake/lifecycle/packet_open.h"
+#include "intake/packet_list/mail_location_screen.h"
+#include "intake/packet_list/packet_selection.h"
+#include "platform/kit/menu_library.h"
+#include "platform/kit/menu_runner.h"
+#include "platform/kit/notice.h"
+#include "platform/kit/question.h"
+#include "platform/os/dos_files.h"
+#include "platform/os/dos_time.h"
+#include "platform/os/system_info.h"
+#include "session/screens/colour_choice.h"
+#include "session/screens/first_time_setup.h"
+#include "session/services/problem_ids.h"
+#include "session/services/problem_window.h"
+#include "session/services/text_ids.h"
+#include "session/wiring/editor_services.h"
+#include "session/wiring/mail_reading.h"
+#include "session/wiring/packet_screens.h"
+#include "store/messages/mail_fdx.h"
+
+namespace poread::session {
+namespace {
+
+using platform::Kit;
+using platform::ScreenPos;
+
+// The editor, viewer and pick-list editor the global hot keys use.
+void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
+  config::KeyReaderServices& services = s.keys.Services();
+  services.edit_file = [&s, &kit, &reports](const std::string& file) {
+    config::EditFile(EditorEnvironmentOf(s, kit, reports), file);
+  };
+  services.view_file = [&s, &kit](const std::string& file) {
+    output::ViewerContext context = ViewerContextOf(s, kit);
+    output::ViewFile(context, file, platform::SplitPath(file).name + platform::SplitPath(file).ext,
+                     false);
+  };
+  services.edit_list = [&s, &kit, &reports](const std::string& file) {
+    const config::EditorEnvironment env = EditorEnvironmentOf(s, kit, reports);
+    config::SmallEditor(env, config::ConfiguredSmallEditor(env, file, file));
+  };
+}
+
+// What follows a packet's opening here: its welcome and news screens (a packet read before
+// follows "Skip Auto Bulletins") and the BBS's ticker tape.
+void AfterPacketOpened(intake::IntakeEnv& env, Kit& kit) {
+  Session& s = env.session;
+  s.index_at_open = store::MailFdxBytes(s.packet.index);
+  ShowNewsScreens(s, kit, s.packet.description.ReadBefore);
+  if (!s.config.Get(config::kTurnOffTickerTape)) {
+    s.keys.Ticker().Reset(kit.screen());
+    s.keys.Ticker().Load(s.work_dir + intake::kTickerTapeName, kit.Ticks());
+  }
+}
+
+// Closes the open packet: replies packed, the index stored, the ticker tape emptied.
+void CloseOpenPacket(intake::IntakeEnv& env, Kit& kit) {
+  Session& s = env.session;
+  intake::PacketCloseHooks hooks = intake::PacketCloseHooksOf(env);
+  hooks.reset_ticker = [&s, &kit] { s.keys.Ticker().Reset(kit.screen()); };
+  intake::PacketCloseState state = intake::PacketCloseStateOf(s);
+  state.index_changed = store::MailFdxBytes(s.packet.index) != s.index_at_open;
+  intake::ClosePacket(env, state, hooks);
+  s.index_at_open.clear();
+}
+
+// The readers' steps of opening and closing a packet, handed to packet selection. After
+// the opening the packet's welcome and news screens show; a packet read before follows
+// "Skip Auto Bulletins".
+intake::SelectionHooks PacketHooks(intake::IntakeEnv& env, Kit& kit) {
+  intake::SelectionHooks hooks;
+  hooks.open_packet = [&env, &kit](bool resumed) {
+    return intake::OpenUnpackedPacket(env, resumed, [&env, &kit] { AfterPacketOpened(env, kit); });
+  };
+  hooks.close_packet = [&env, &kit] { CloseOpenPacket(env, kit); };
+  return hooks;
+}
+
+// Colour-record offsets of the desktop's own roles. The record names the backdrop
+// character and attribute among the kit's further slots; the rest are chosen to match.
+struct DesktopColours {
+  static constexpr std::size_t kTitle = 138;
+  static constexpr std::size_t kBackdrop = 139;
+  static constexpr std::size_t kBackdropChar = 141;
+  static constexpr std::size_t kStatus = 64;
+};
+
+// The dialog colours and report settings are the intake's, so every question and
+// problem window of the program looks and reads alike.
+using intake::DialogColours;
+
+ReportSettings Reports(const Session& s) {
+  return intake::ReportSettingsOf(s);
+}
+
+// Desktop command codes.
+enum Code : std::uint32_t {
+  kPersonalMail = 3,
+  kReadConference = 4,
+  kNewMessage = 5,
+  kStoredReplies = 6,
+  kSearch = 7,
+  kCabinet = 8,
+  kRemoveKilled = 9,
+  kNewsScreens = 12,
+  kBulletins = 13,
+  kNewFiles = 14,
+  kShell = 16,
+  kServices = 17,
+  kFileRequests = 18,
+  kFileUploads = 19,
+  kSaveDoorConfig = 21,
+  kDoorArchiver = 22,
+  kDoorProtocol = 23,
+  kDoorKeywords = 24,
+  kDoorConfig = 25,
+  kMailLocations = 27,
+  kColourFile = 39,
+  kMouseOptions = 40,
+  kResetMarks = 41,
+  kClearRead = 42,
+  kLines25 = 125,
+  kLinesTall = 126,
+  kSaveConfig = 129,
+  kQuit = 130,
+  kHelpSearch = 132,
+  kHelpContents = 133,
+  kOtherPacket = 134,
+  kBbsInfo = 135,
+  kAbout = 136,
+  kFaxFile = 141,
+  kFaxStatus = 142,
+  kKeywordMail = 145,
+};
+
+constexpr std::uint32_t kPacketCodes[] = {kNewMessage, kStoredReplies, kServices, kFileRequests,
+                                          kFileUploads};
+constexpr std::uint32_t kMessageCodes[] = {kPersonalMail, kReadConference, kSearch,
+                                           kRemoveKilled, kNewsScreens,    kKeywordMail};
+
+class Desktop {
+ public:
+  Desktop(Session& s, Kit& kit) : s_(s), kit_(kit) {}
+
+  // Runs the menu loop until quit. Returns false when the menu could not be loaded.
+  bool Run();
+
+ private:
+  bool LoadMenu();
+  void SetMenuStates();
+  void Dispatch(std::uint32_t code, const platform::MenuItem* item);
+  void Redraw();
+  void Quit();
+  void SaveConfiguration();
+  void SwitchLines(bool tall);
+  void About();
+  void ChooseColours();
+  void Pending(std::string_view what);
+  void OtherPacket();
+
+  Session& s_;
+  Kit& kit_;
+  platform::Menu menu_;
+  std::optional<platform::MenuRunner> runner_;
+  bool first_round_ = true;
+};
+
+bool Desktop::LoadMenu() {
+  platform::MenuLoadResult loaded = platform::LoadMenu(s_.menu_file, platform::kDesktopMenuName);
+  if (!loaded.ok) loaded = platform::LoadMenu(s_.def_menu_file, platform::kDesktopMenuName);
+  // A BBS's own menu library serves one desktop only.
+  s_.menu_file = s_.def_menu_file;
+  if (!loaded.ok) {
+    KitReportView view(kit_);
+    ShowProblem(view, Reports(s_), problem::kDesktopMenuMissing, loaded.error.Text(),
+                s_.def_menu_file, "");
+    return false;
+  }
+  menu_ = std::move(loaded.menu);
+  return true;
+}
+
+void Desktop::SetMenuStates() {
+  for (std::uint32_t code : kPacketCodes) menu_.Enable(code, s_.packet_open);
+  for (std::uint32_t code : kMessageCodes) {
+    menu_.Enable(code, s_.packet_open && !s_.message_base_missing);
+  }
+  if (first_round_ && s_.skip_open) {
+    menu_.MakeCurrent(kMailLocations);
+  } else if (!menu_.MakeCurrent(kPersonalMail)) {
+    menu_.MakeCurrent(kNewMessage);
+  }
+}
+
+void Desktop::Redraw() {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  DrawDesktop(s_, kit_);
+  runner_.emplace(kit_, menu_, platform::MenuColours::FromBytes(s_.colours.MenuColours()));
+}
+
+bool Desktop::Run() {
+  if (!LoadMenu()) return false;
+  SetMenuStates();
+  first_round_ = false;
+  Redraw();
+  platform::MenuRunOptions options;
+  options.exit_keys = {platform::AltFunctionKey(9), platform::AltFunctionKey(10)};
+  // Menu entries carry their topic number as help index.
+  options.on_help = [this](std::uint16_t help) {
+    s_.help.Request(kit_, platform::HelpScreenKind::kMenu, help);
+  };
+  while (!s_.quit) {
+    platform::MenuResult r = runner_->Run(options);
+    std::uint32_t code = 0;
+    switch (r.outcome) {
+      case platform::MenuOutcome::kChosen:
+        code = r.key;
+        break;
+      case platform::MenuOutcome::kEscape:
+        if (!s_.config.Get(config::kUseEscapeToQuitPondra)) continue;
+        code = kQuit;
+        break;
+      case platform::MenuOutcome::kExitKey:
+        code = r.exit_key == platform::AltFunctionKey(9) ? kBulletins : kNewFiles;
+        break;
+    }
+    runner_->HideSubMenus();
+    Dispatch(code, r.item);
+  }
+  if (runner_) runner_->Close();
+  return true;
+}
+
+void Desktop::Pending(std::string_view what) {
+  platform::TimedNotice(kit_, std::string(what) + " comes with a later build of the reader.");
+}
+
+void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
+  switch (code) {
+    case kQuit:
+      Quit();
+      return;
+    case kSaveConfig:
+      SaveConfiguration();
+      return;
+    case kLines25:
+    case kLinesTall:
+      SwitchLines(code == kLinesTall);
+      return;
+    case kAbout:
+      About();
+      return;
+    case kMailLocations:
+      intake::RunMailLocationScreen(s_, kit_);
+      return;
+    case kOtherPacket:
+      OtherPacket();
+      return;
+    case kHelpSearch:
+      s_.help.Search(kit_);
+      return;
+    case kHelpContents:
+      s_.help.Contents(kit_);
+      return;
+    case kColourFile:
+      ChooseColours();
+      return;
+    case kNewsScreens:
+      ShowNewsScreens(s_, kit_, false);
+      return;
+    case kBulletins:
+      ShowBulletinList(s_, kit_);
+      return;
+    case kNewFiles:
+      ShowNewFilesList(s_, kit_);
+      return;
+    case kBbsInfo: {
+      KitReportView view(kit_);
+      intake::IntakeEnv env{s_, kit_, view};
+      intake::ShowHostInformation(env);
+      return;
+    }
+    case kShell:
+      config::RunCommand(config::MakeRunContext(s_, kit_), "");
+      return;
+    case kPersonalMail:
+      ReadPersonalMail(s_, kit_);
+      return;
+    case kReadConference:
+      ReadMailByConference(s_, kit_);
+      return;
+    case kKeywordMail:
+      ReadKeywordMail(s_, kit_);
+      return;
+    case kResetMarks:
+      ResetAllMarks(s_, kit_);
+      return;
+    case kClearRead:
+      ClearAllReadMarks(s_, kit_);
+      return;
+    default:
+      break;
+  }
+  if (code >= 151 && code <= 255) {
+    if (item == nullptr || item->command.empty()) {
+      kit_.screen().Bell();
+      return;
+    }
+    Pending("Running the commands of your own menu entries");
+    return;
+  }
+  if (item != nullptr) {
+    Pending("\"" + item->text + "\"");
+  } else {
+    Pending("This command");
+  }
+}
+
+// Leaves this packet for another: the menu comes off the screen, packet selection runs
+// with the BBS-file step, and the desktop is drawn again with the menu library and the
+// entries the new packet calls for.
+void Desktop::OtherPacket() {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  {
+    KitReportView view(kit_);
+    intake::IntakeEnv env{s_, kit_, view};
+    intake::SelectAndOpen(env, true, PacketHooks(env, kit_));
+  }
+  if (!LoadMenu()) {
+    s_.quit = true;
+    return;
+  }
+  SetMenuStates();
+  Redraw();
+}
+
+void Desktop::Quit() {
+  const std::string& question = s_.Text(text::kQuitQuestion);
+  bool confirmed = true;
+  if (s_.config.Get(config::kUseEscapeToQuitPondra) && !question.empty()) {
+    confirmed = platform::AskYesNo(kit_, question, true, DialogColours(s_));
+  }
+  if (!confirmed) return;
+  if (s_.setup_pending &&
+      platform::AskYesNo(kit_, s_.Text(text::kSaveSettingsQuestion), true, DialogColours(s_))) {
+    SaveConfiguration();
+  }
+  s_.quit = true;
+}
+
+void Desktop::SaveConfiguration() {
+  std::string message;
+  if (config::SaveConfig(s_.config, s_.cfg_file) != 0) {
+    message = s_.Text(text::kSettingsSaveFailed) + " " + s_.cfg_file;
+  } else if (config::SaveColours(s_.colours, s_.color_file) != 0) {
+    message = s_.Text(text::kColoursSaveFailed) + " " + s_.color_file;
+  } else {
+    message = s_.Text(text::kSettingsSaved);
+  }
+  platform::TimedNotice(kit_, message, 10);
+}
+
+void Desktop::SwitchLines(bool tall) {
+  if (runner_) runner_->Close();
+  runner_.reset();
+  int rows = kit_.SetLineMode(tall ? platform::LineMode::kTall : platform::LineMode::k25);
+  s_.config.Set(config::kFiftyLineMode, static_cast<std::uint8_t>(rows > 25 ? 1 : 0));
+  Redraw();
+}
+
+void Desktop::About() {
+  const char* lines[] = {
+      "",
+      "Caldin Pondra Off-Line Mail Reader V4.01P",
+      "",
+      "Reads QWK and OPP mail packets and builds the reply",
+      "packets you upload on your next call.",
+      "",
+      "Press any key to continue.",
+  };
+  const int height = static_cast<int>(std::size(lines)) + 2;
+  const int top = (kit_.screen().Rows() - height) / 2 + 1;
+  platform::ScopedWindow w(kit_.windows(), platform::ScreenRect{top, 15, top + height - 1, 66},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           DialogColours(s_), "[ About ]");
+  int row = 1;
+  for (const char* line : lines) {
+    std::string text(line);
+    int col = std::max(1, (w->Cols() - static_cast<int>(text.size())) / 2 + 1);
+    w->Write(platform::WindowPos{row++, col}, text);
+  }
+  kit_.WaitKey();
+}
+
+void Desktop::ChooseColours() {
+  KitReportView view(kit_);
+  ColourChoice choice = ChooseColourFile(kit_, s_);
+  switch (choice.outcome) {
+    case ColourChoice::kNoFiles:
+      ShowWarning(view, Reports(s_), problem::kNoColourFiles, "", "", "");
+      return;
+    case ColourChoice::kLoadFailed:
+      ShowProblem(view, Reports(s_), problem::kColourFileLoadFailed, choice.file, "", "");
+      return;
+    case ColourChoice::kCancelled:
+      return;
+    case ColourChoice::kLoaded:
+      ApplyColours(s_, kit_);
+      Redraw();
+      return;
+  }
+}
+
+// Shows a few lines in a window and waits for Enter.
+void ShowLinesAndWaitForEnter(Kit& kit, const std::vector<std::string>& lines) {
+  const int rows = static_cast<int>(lines.size()) + 2;
+  const int top = (kit.screen().Rows() - rows) / 2 + 1;
+  platform::ScopedWindow w(kit.windows(), platform::ScreenRect{top, 4, top + rows - 1, 77},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           platform::WindowColors{0x4F, 0x4F, 0x4E});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    w->Write(platform::WindowPos{static_cast<int>(i) + 1, 2}, lines[i]);
+  }
+  while (kit.WaitKey() != platform::kKeyEnter) {
+  }
+}
+
+// Opens the help file; when it cannot be read, says why and leaves help off for the run.
+void OpenHelp(Session& s, Kit& kit) {
+  s.help.SetColours(platform::HelpColours::FromPickColours(
+      platform::PickColours::FromBytes(s.colours.PickListColours())));
+  s.help.SetSpeech(s.speech, nullptr);
+  const platform::HelpOpenResult opened = s.help.Open(s.help_file);
+  if (!opened.ok()) {
+    s.help.Close();
+    platform::TimedNotice(kit, opened.line, 10);
+  }
+}
+
+// The window of -DEBUG: where every program file was found.
+void ShowDebugWindow(Kit& kit, const Session& s) {
+  const std::pair<std::string_view, std::string> lines[] = {
+      {"_cfg_Log_path : ", s.config.Get(config::kPoreadLogPath)},
+      {"Log_file      : ", s.log_file},
+      {"cfg_file      : ", s.cfg_file},
+      {"menu_file     : ", s.menu_file},
+      {"def_cfg_file  : ", s.def_cfg_file},
+      {"def_menu_file : ", s.def_menu_file},
+      {"color_file    : ", s.color_file},
+      {"arch_file     : ", s.arch_file},
+      {"help_file     : ", s.help_file},
+      {"poert_file    : ", s.poert_file},
+      {"startup_path  : ", s.startup_path},
+      {"program_path  : ", s.program_path},
+      {"_searchpath   : ", s.search_path},
+  };
+  const int rows = static_cast<int>(std::size(lines)) + 4;
+  platform::ScopedWindow w(kit.windows(), platform::ScreenRect{2, 1, 1 + rows, 80},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           platform::WindowColors{0x1F, 0x1B, 0x1E}, " PONDRA DEBUG DUMPSTER ");
+  int row = 1;
+  for (const auto& [label, value] : lines) {
+    w->Write(platform::WindowPos{row++, 1}, std::string(label) + value);
+  }
+  w->Write(platform::WindowPos{row + 1, 1}, "-------------------------------------- PRESS ENTER");
+  while (kit.WaitKey() != platform::kKeyEnter) {
+  }
+}
+
+}  // namespace
+
+void ApplyColours(const Session& s, Kit& kit) {
+  platform::WindowStyle& style = kit.windows().Style();
+  style.shadows = s.colours.WindowShadows();
+  style.solid_frames = s.colours.SolidFrames();
+  style.frame = s.plain_frames ? platform::FrameChars::Ascii() : platform::FrameChars::Single();
+}
+
+void DrawStatusLine(const Session& s, Kit& kit) {
+  if (s.config.Get(config::kHideDesktopStatusLine) || s.status_line_held) return;
+  const int row = kit.screen().Rows();
+  platform::DateTime now = platform::Now();
+  char text[81];
+  std::snprintf(text, sizeof text, " %02d:%02d:%02d  Memory: %7llu   %-40s", now.hour, now.minute,
+                now.second, static_cast<unsigned long long>(platform::FreeMemory()),
+                s.packet_open ? s.packet_file.c_str() : "No packet open");
+  std::string line(text);
+  line.resize(platform::kScreenCols, ' ');
+  kit.screen().Write(ScreenPos{row, 1}, line, s.colours.Attribute(DesktopColours::kStatus));
+}
+
+void DrawDesktop(const Session& s, Kit& kit) {
+  platform::Screen& screen = kit.screen();
+  const platform::Attr title_attr = s.colours.Attribute(DesktopColours::kTitle);
+  std::string title(kDesktopTitle);
+  std::string line(platform::kScreenCols, ' ');
+  line.replace(static_cast<std::size_t>(platform::kScreenCols - title.size()) / 2, title.size(),
+               title);
+  screen.Write(ScreenPos{1, 1}, line, title_attr);
+  const std::uint8_t fill = s.plain_frames ? static_cast<std::uint8_t>('#')
+                                           : s.colours.Attribute(DesktopColours::kBackdropChar);
+  const platform::ScreenRect backdrop{2, 1, screen.Rows() - 1, platform::kScreenCols};
+  screen.Fill(backdrop, fill, s.colours.Attribute(DesktopColours::kBackdrop));
+  // A packet may bring its own desktop picture.
+  if (s.packet_open) config::ShowScreenImage(screen, s.work_dir + "DESKTOP.BSV", backdrop);
+  DrawPacketMarkers(s, kit);
+  DrawStatusLine(s, kit);
+}
+
+int RunDesktopSession(Session& s, Kit& kit) {
+  // Mouse and the program's idle work.
+  const bool use_mouse = s.config.Get(config::kUseMouseIfAvailable);
+  kit.EnableMouse(use_mouse);
+  // The terminal draws its own pointer; the soft cursor masks are kept for the kit but
+  // the cell cursor is not drawn over the terminal's.
+  if (use_mouse && kit.mouse().present) {
+    kit.SetSoftCursor(static_cast<std::uint16_t>(s.config.Get(config::kMouseScreenMask)),
+                      static_cast<std::uint16_t>(s.config.Get(config::kMouseCursorMask)));
+  }
+  // The global hot keys, the screen saver and the ticker tape.
+  config::InstallKeyReader(s.keys, s, kit);
+  KitReportView editor_reports(kit);
+  InstallKeyServices(s, kit, editor_reports);
+  std::uint32_t last_status = 0;
+  kit.SetIdleProc([&s, &last_status](Kit& k) {
+    std::uint32_t now = k.Ticks();
+    if (now - last_status >= 9) {  // about twice a second
+      last_status = now;
+      DrawStatusLine(s, k);
+    }
+    s.keys.Idle(k);
+  });
+
+  ApplyColours(s, kit);
+  OpenHelp(s, kit);
+  if (s.debug) ShowDebugWindow(kit, s);
+
+  if ((s.tall_screen || s.config.Get(config::kFiftyLineMode) != 0) && kit.screen().Rows() == 25) {
+    kit.SetLineMode(platform::LineMode::kTall);
+  }
+
+  s.log.Open(s.log_file, kProgramBanner, [&kit](const std::vector<std::string>& lines) {
+    ShowLinesAndWaitForEnter(kit, lines);
+  });
+
+  intake::ArchiverLoadResult archivers = s.archivers.Load(s.arch_file);
+  if (!archivers.log_line.empty()) s.log.Write(archivers.log_line);
+  if (archivers.status != 0) {
+    if (!archivers.message.empty()) platform::TimedNotice(kit, archivers.message, 10);
+    s.log.Write("ARCHIVER.DEF FILE NOT FOUND: PACKET DETECTION SYSTEM OFF");
+    s.config.Set(config::kUseArchiverDetector, false);
+    s.config.Set(config::kPacketListFileCheck, false);
+  }
+
+  DrawDesktop(s, kit);
+
+  if (s.setup_pending) {
+    {
+      KitSetupIo io(kit);
+      RunFirstTimeSetup(s, io);
+    }
+    if (config::SaveConfig(s.config, s.cfg_file) != 0) {
+      platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file, 10);
+    }
+    DrawDesktop(s, kit);
+  }
+
+  s.keys.Ticker().Reset(kit.screen());
+
+  // Choose and open a packet, or open the one given already unpacked, unless told not to.
+  if (!s.skip_open) {
+    KitReportView view(kit);
+    intake::IntakeEnv env{s, kit, view};
+    if (s.direct_open) {
+      intake::OpenDirectPacket(env, [&env, &kit] { AfterPacketOpened(env, kit); });
+    } else {
+      intake::SelectAndOpen(env, false, PacketHooks(env, kit));
+    }
+    DrawDesktop(s, kit);
+  }
+
+  Desktop desktop(s, kit);
+  desktop.Run();
+
+  // Shutdown: the open packet is closed first (replies packed, index stored).
+  if (s.packet_open) {
+    KitReportView view(kit);
+    intake::IntakeEnv env{s, kit, view};
+    CloseOpenPacket(env, kit);
+  }
+  // Shutdown steps that still have the screen.
+  kit.SetKeyHook({});  // both refer to this function's locals
+  kit.SetIdleProc({});
+  kit.EnableMouse(false);
+  s.log.Stop();
+  s.language.Release();
+  kit.windows().Style().shadows = false;
+  kit.SetLineMode(platform::LineMode::k25);
+  kit.screen().Clear();
+  kit.Refresh();
+  return 0;
+}
+
+}  // namespace poread::session

@@ -1,0 +1,143 @@
+#pragma once
+// The session: every value that lives for the whole run, in one object passed to whoever
+// needs it (never scattered globals).
+//
+// Directories held here are POSIX paths with a trailing "/". The configuration and colour
+// records, the language table and the activity log live here from start-up to shutdown;
+// packet names and flags change as packets are opened and left.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/hot_keys/key_reader.h"
+#include "config/record/colour_record.h"
+#include "config/record/config_record.h"
+#include "intake/archives/archiver_table.h"
+#include "output/viewer/ansi_display.h"
+#include "platform/kit/help_viewer.h"
+#include "platform/kit/pick_list.h"
+#include "session/services/activity_log.h"
+#include "session/services/language_table.h"
+#include "session/services/program_files.h"
+#include "store/messages/packet_description.h"
+#include "store/reader/message_reader.h"
+
+namespace poread::session {
+
+/// Who runs the archive operations of the open packet.
+enum class ArchiverChoice : std::uint8_t {
+  kUndecided,  ///< identify the archive at the next operation
+  kInternal,   ///< the internal ZIP library
+  kExternal,   ///< the configured commands (archiver detection is off)
+};
+
+struct Session {
+  /// The command-line parameters (argv[1] on), as typed.
+  std::vector<std::string> args;
+
+  // Where things are.
+  std::string startup_path;  ///< the current directory at start
+  std::string program_path;  ///< the directory of the executable
+  std::string search_path;   ///< `_searchpath`: directories joined with ";"
+  std::string language_file;
+  std::string cfg_file, def_cfg_file;
+  std::string menu_file, def_menu_file;
+  std::string color_file;
+  std::string arch_file;
+  std::string help_file;
+  std::string poert_file;
+  std::string log_file;  ///< empty: no log
+  std::string swap_dir;  ///< from PESP, with a trailing "/" (may be empty)
+  std::string swap_file = "$CPSWAP.$$$";
+
+  // Run-time copies of the three directory settings (switches applied).
+  std::string inbound_dir;
+  std::string outbound_dir;
+  std::string work_dir;  ///< always the "WORK" subdirectory of the configured base
+
+  // The packet being worked on and its companion files.
+  std::string packet_file, reply_file, hold_file, bif_file;
+  /// Where the packet was found and where its reply and hold files go (trailing "/").
+  std::string packet_dir, reply_dir;
+
+  /// Which archiver runs the archive operations of this packet: undecided until the
+  /// first operation identifies an archive; reset before a packet is unpacked.
+  ArchiverChoice archiver_choice = ArchiverChoice::kUndecided;
+  /// Set when a member of the unpacked packet was deflated: replies the internal ZIP
+  /// library makes are then deflated too.
+  bool reply_deflate = false;
+  /// The codes of the last archive operation run by an external command (DosError and
+  /// the program's exit code), reported when unpacking left no control file.
+  int archive_dos_error = 0;
+  int archive_exit_code = 0;
+
+  // Switches and flags.
+  bool bbs_file_first = false;                           ///< /B
+  bool debug = false;                                    ///< -DEBUG
+  bool archiver_pause = false;                           ///< -AP
+  std::uint8_t line_break_char = 0xE3;                   ///< /E3=
+  int ticker_delay = config::TickerTape::kDefaultDelay;  ///< /TS
+  bool patterns_overridden = false;  ///< -L replaced the packet patterns for this run
+  bool array_error_window = false;   ///< /WOE
+  bool array_error_halt = false;     ///< /HOE
+  bool direct_open = false;          ///< -O: the packet is already unpacked in the work dir
+  bool desqview = false;             ///< -DV
+  bool tall_screen = false;          ///< -V50
+  bool keep_work = false;            ///< -KW
+  bool speech = false;               ///< speech-friendly interface on
+  bool speech_slf = false;           ///< speech option SLF
+  bool bios_speech = false;          ///< speech through the terminal instead of the reader
+  bool skip_open = false;            ///< -S
+  bool long_qwk_limits = false;      ///< /LQF
+  bool scan_qwk = false;             ///< -SI
+  bool plain_frames = false;         ///< /CHINESE
+
+  bool setup_pending = false;
+  bool packet_open = false;
+  bool message_base_missing = true;
+  bool quit = false;
+  /// Set while a full-screen view uses the last row: the desktop status line is not drawn.
+  bool status_line_held = false;
+
+  // For the debugging summary.
+  std::uint64_t memory_at_start = 0;
+  std::uint64_t memory_at_end = 0;
+  int handles_at_start = 0;
+
+  /// The internal editor's two prompt texts (language strings 24 and 25).
+  std::string editor_prompt_1, editor_prompt_2;
+
+  config::ConfigRecord config;
+  config::ColourRecord colours;
+  LanguageTable language;
+  ActivityLog log;
+  intake::ArchiverTable archivers;
+  /// The global hot keys, the screen saver and the ticker tape.
+  config::KeyReader keys;
+  /// The open packet's index as MAIL.FDX bytes when it was opened, so closing can tell
+  /// whether the reading state changed and must go back into the packet.
+  std::vector<std::uint8_t> index_at_open;
+  /// The help file and its viewer; not open (help off) when the file could not be read.
+  platform::HelpViewer help;
+  /// The open packet: description, conferences, message index and bundle. Reset at
+  /// every opening; empty while no packet is open.
+  store::Packet packet;
+  /// The ANSI interpreter's state, kept for the run (colours carry over between texts).
+  output::AnsiState ansi;
+  /// The place of the conference list for reading, kept for the run.
+  platform::PickPosition conference_list_position;
+  /// The reader's switches and the places of the subject and participant lists, kept
+  /// for the run.
+  store::ReaderRunState reader;
+  /// Words the reader highlights (the door keywords while personal or keyword mail is
+  /// read); empty otherwise.
+  std::vector<std::string> highlight_keywords;
+
+  /// The values the program-file lookups read.
+  ProgramFileContext FileContext() const;
+  /// The text of language slot `number` ("" when empty).
+  const std::string& Text(int number) const { return language.Fetch(number); }
+};
+
+}  // namespace poread::session

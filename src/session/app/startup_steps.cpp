@@ -1,0 +1,196 @@
+#include "session/app/startup_steps.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "config/record/config_upgrade.h"
+#include "platform/os/dos_files.h"
+#include "session/services/command_line.h"
+
+namespace poread::session {
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// The speech words of the SFI environment variable.
+void ApplySfiVariable(Session& s, std::string_view value) {
+  for (const std::string& w : Words(Upper(value))) {
+    if (w == "ON") s.speech = true;
+    if (w == "SLF") s.speech_slf = true;
+    if (w == "BIOS") s.bios_speech = true;
+  }
+}
+
+}  // namespace
+
+std::string LogFileFor(std::string_view setting, std::string_view program_path) {
+  std::string value(setting);
+  value.erase(0, value.find_first_not_of(' '));
+  if (Upper(value.substr(0, 3)) == "NUL") return {};
+  if (value.empty()) return platform::WithTrailingSlash(program_path) + "poread.log";
+  return platform::WithTrailingSlash(value) + "poread.log";
+}
+
+std::string WorkDirectoryFor(std::string_view base, std::string_view startup_path) {
+  std::string dir = base.empty() ? std::string(startup_path) : std::string(base);
+  dir = platform::WithTrailingSlash(platform::FullExpand(dir, startup_path));
+  return dir + "WORK/";
+}
+
+PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
+  const auto& args = s.args;
+  auto print = [&](std::string_view line) {
+    if (env.print_line) env.print_line(line);
+  };
+  auto getenv = [&](std::string_view name) -> std::optional<std::string> {
+    if (!env.getenv) return std::nullopt;
+    return env.getenv(name);
+  };
+
+  // Switches read before anything else.
+  s.bbs_file_first = HasSwitch(args, Switch::kBbsFileFirst);
+  s.debug = HasSwitch(args, Switch::kDebug);
+  s.archiver_pause = HasSwitch(args, Switch::kArchiverPause);
+  if (auto v = SwitchValue(args, Switch::kLineBreakChar)) {
+    if (auto c = ParseLineBreakChar(*v)) s.line_break_char = *c;
+  }
+  s.plain_frames = HasSwitch(args, Switch::kPlainFrames);
+
+  // Where we are and where our files may be.
+  s.startup_path = platform::WithTrailingSlash(env.current_dir);
+  s.program_path =
+      platform::WithTrailingSlash(env.program_path.empty() ? env.current_dir : env.program_path);
+  auto psfp = getenv("PSFP");
+  auto path = getenv("PATH");
+  s.search_path = BuildSearchPath(s.startup_path, s.program_path,
+                                  psfp ? std::optional<std::string_view>(*psfp) : std::nullopt,
+                                  path ? std::optional<std::string_view>(*path) : std::nullopt);
+
+  // The language file must exist before anything can be said in it.
+  {
+    ProgramFileContext ctx = s.FileContext();
+    ctx.system_path.clear();  // the configuration is not read yet
+    ctx.current_dir = s.startup_path;
+    s.language_file = SearchFile(ctx, "POLANG.DEF");
+    if (s.language_file.empty() || !platform::FileExists(s.language_file)) {
+      print("Missing Pondra Language File: POLANG.DEF");
+      return {false, 1};
+    }
+  }
+
+  if (auto pesp = getenv("PESP"); pesp && !pesp->empty()) {
+    s.swap_dir = platform::WithTrailingSlash(*pesp);
+  }
+
+  // Program files. The configuration is not loaded yet, so the system path is not known;
+  // the search list alone decides.
+  {
+    ProgramFileContext ctx = s.FileContext();
+    ctx.system_path.clear();
+    ctx.current_dir = s.startup_path;
+    s.cfg_file = LocateProgramFile(ctx, args, "-C", "POREAD.CFG", s.program_path);
+    s.menu_file = LocateProgramFile(ctx, args, "-X", "CPMENU.LIB", s.program_path);
+    s.def_cfg_file = s.cfg_file;
+    s.def_menu_file = s.menu_file;
+    s.color_file = LocateProgramFile(ctx, args, "", "POREAD.CLR", s.program_path);
+    s.arch_file = LocateProgramFile(ctx, args, "", "ARCHIVER.DEF", s.program_path);
+    s.help_file = LocateProgramFile(ctx, args, "", "POREAD.HLP", s.program_path);
+    s.poert_file = LocateProgramFile(ctx, args, "", "POERT.DAT", s.program_path);
+  }
+
+  if (auto v = SwitchValue(args, Switch::kTickerDelay)) s.ticker_delay = ParseTickerDelay(*v);
+
+  // The configuration: a missing file means first-time setup; a read error keeps what
+  // was read over the defaults.
+  if (config::LoadConfig(s.config, s.cfg_file) == -1) s.setup_pending = true;
+  config::LoadColours(s.colours, s.color_file);
+
+  config::UpgradeOutcome upgrade =
+      config::UpgradeConfig(s.config, s.colours, s.program_path, print);
+  if (upgrade.setup_pending) s.setup_pending = true;
+  config::ApplyStartupColourRule(s.colours);
+
+  if (HasSwitch(args, Switch::kMouseOff)) s.config.Set(config::kUseMouseIfAvailable, false);
+  if (auto v = SwitchValue(args, Switch::kPacketPatterns)) {
+    s.config.Set(config::kSearchSpecification,
+                 std::string_view(*v).substr(0, config::kSearchSpecification.capacity));
+    s.patterns_overridden = true;
+  }
+
+  LanguageLoadResult lang = s.language.Load(s.language_file);
+  if (lang.code == kLanguageCannotOpen) {
+    print("ERROR READING PONDRA LANGUAGE FILE : " + s.language_file);
+    return {false, 1};
+  }
+  if (lang.code != kLanguageLoaded) {
+    print(lang.message);
+    return {false, 1};
+  }
+  s.editor_prompt_1 = s.Text(24);
+  s.editor_prompt_2 = s.Text(25);
+
+  s.array_error_window = HasSwitch(args, Switch::kArrayErrorWindow);
+  s.array_error_halt = HasSwitch(args, Switch::kArrayErrorHalt);
+
+  // Run-time directories.
+  std::string work_base = s.config.Get(config::kTemporaryWorkDirectory);
+  s.outbound_dir = s.config.Get(config::kOutboundMailDirectory);
+  s.inbound_dir = s.config.Get(config::kInboundMailDirectory);
+  if (auto v = SwitchValue(args, Switch::kWorkDir)) work_base = *v;
+  if (auto v = SwitchValue(args, Switch::kReplyDir)) s.outbound_dir = *v;
+  if (auto v = SwitchValue(args, Switch::kMailDir)) s.inbound_dir = *v;
+  if (!s.inbound_dir.empty()) {
+    s.inbound_dir =
+        platform::WithTrailingSlash(platform::FullExpand(s.inbound_dir, s.startup_path));
+  }
+  if (!s.outbound_dir.empty()) {
+    s.outbound_dir =
+        platform::WithTrailingSlash(platform::FullExpand(s.outbound_dir, s.startup_path));
+  }
+
+  if (auto v = SwitchValue(args, Switch::kOpenUnpacked); v && !v->empty()) {
+    s.direct_open = true;
+    s.packet_file = *v;
+    s.reply_file = platform::ForceExtension(*v, "REP");
+    s.hold_file = platform::ForceExtension(*v, "HLD");
+    s.bif_file = platform::ForceExtension(*v, "BIF");
+  }
+
+  s.work_dir = WorkDirectoryFor(work_base, s.startup_path);
+
+  s.desqview = HasSwitch(args, Switch::kDesqview) || s.config.Get(config::kDesqviewAware) != 0;
+  s.log_file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path);
+
+  s.tall_screen = HasSwitch(args, Switch::kTallScreen);
+  s.keep_work = HasSwitch(args, Switch::kKeepWork) || s.config.Get(config::kKeepWorkFiles) != 0;
+  s.skip_open = HasSwitch(args, Switch::kSkipOpen);
+  s.long_qwk_limits = HasSwitch(args, Switch::kLongQwkLimits);
+  s.scan_qwk = HasSwitch(args, Switch::kScanQwk);
+  s.speech_slf = HasSwitch(args, Switch::kSpeechSlf);
+  s.bios_speech = HasSwitch(args, Switch::kBiosSpeech);
+  s.speech = HasSwitch(args, Switch::kSpeech) || s.config.Get(config::kUseSpeechFriendlyInterface);
+  if (auto sfi = getenv("SFI")) ApplySfiVariable(s, *sfi);
+  return {};
+}
+
+}  // namespace poread::session

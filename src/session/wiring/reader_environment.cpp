@@ -1,0 +1,125 @@
+#include "session/wiring/reader_environment.h"
+
+#include <algorithm>
+
+#include "config/editors/message_editor.h"
+#include "config/runner/command_runner.h"
+#include "output/viewer/ansi_display.h"
+#include "platform/kit/window.h"
+#include "session/services/problem_window.h"
+#include "session/services/text_ids.h"
+#include "session/wiring/editor_services.h"
+
+namespace poread::session {
+namespace {
+
+using platform::Kit;
+
+store::DecodeOptions ReaderDecodeOptions(const Session& s) {
+  store::DecodeOptions options;
+  options.family = s.packet.family();
+  options.show_seen_by = s.config.Get(config::kDisplaySeenByLine);
+  options.width = std::max<int>(1, s.config.Get(config::kViewMessageWidth));
+  options.hide_kludges = s.config.Get(config::kSkipMailKludgeLines);
+  options.tab_width = s.config.Get(config::kTabExpansionValue);
+  options.line_end_char = s.line_break_char;
+  options.end_marker = s.Text(text::kEndOfMessageMarker);
+  return options;
+}
+
+store::JumpListContext JumpContextOf(Session& s, Kit& kit) {
+  store::JumpListContext context{
+      kit, platform::PickColours::FromBytes(s.colours.PickListColours()), {}, {}, s.speech};
+  return context;
+}
+
+}  // namespace
+
+store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
+  s.reader.InitFrom(s.config);
+  store::ReaderEnvironment env(kit, s.packet, s.config, s.language, s.work_dir, s.reader);
+  env.colours = store::ReaderColours::From(s.colours);
+  env.decode = ReaderDecodeOptions(s);
+  for (const std::string& file : {s.menu_file, s.def_menu_file}) {
+    if (!file.empty() &&
+        std::find(env.menu_files.begin(), env.menu_files.end(), file) == env.menu_files.end()) {
+      env.menu_files.emplace_back(file);
+    }
+  }
+  env.keywords = &s.highlight_keywords;
+  env.speech = s.speech;
+  env.speak_first_page = s.config.Get(config::kSpeakFirstPageForNewMessages);
+  env.talking_cursor = s.config.Get(config::kUseTalkingCursorForReader);
+  env.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
+  env.bell = [&s, &kit] {
+    if (s.config.Get(config::kStandardBellOn)) kit.screen().Bell();
+  };
+  env.report = [&s, &kit](ReportKind kind, int number, std::string_view text) {
+    KitReportView view(kit);
+    ReportSettings settings;
+    settings.poert_file = s.poert_file;
+    settings.current_dir = s.startup_path;
+    settings.speech = s.speech;
+    ShowReport(view, settings, kind, number, text);
+  };
+  env.drawing.ansi_line = [&s](platform::Screen& screen, const platform::ScreenRect& area,
+                               std::string_view line, platform::Attr colour, bool page_start) {
+    if (page_start) s.ansi.SetColour(colour);
+    output::AnsiWriterOptions options;
+    options.wrap = false;
+    output::AnsiWriter writer(screen, area, s.ansi, options);
+    writer.Text(line);
+  };
+  env.drawing.colour_coded_line = [](platform::Screen& screen, platform::ScreenPos pos,
+                                     std::string_view line, platform::Attr colour) {
+    platform::Painter row(screen,
+                          platform::ScreenRect{pos.row, pos.col, pos.row, platform::kScreenCols});
+    output::WriteColourCoded(row, platform::WindowPos{1, 1}, line, colour);
+  };
+  env.actions.run_command = [&s, &kit](const std::string& command) {
+    return config::RunCommand(config::MakeRunContext(s, kit), command);
+  };
+  env.actions.edit_file = [&s, &kit](const std::filesystem::path& file, std::string_view title) {
+    KitReportView view(kit);
+    const config::EditorEnvironment editor = EditorEnvironmentOf(s, kit, view);
+    config::SmallEditor(editor,
+                        config::ConfiguredSmallEditor(editor, file.string(), std::string(title)));
+  };
+  env.actions.ansi_view = [&s, &kit](const std::vector<std::string>& lines) {
+    ShowAnsiLines(s, kit, lines);
+  };
+  return env;
+}
+
+store::ReadMessageHook ReaderHookOf(Session& s, Kit& kit) {
+  return [&s, &kit](store::MessageList& list, std::int32_t position, bool personal) {
+    store::ReaderEnvironment env = ReaderEnvironmentOf(s, kit);
+    return store::ReadMessages(env, list, position, personal);
+  };
+}
+
+store::ListPickHook SubjectListHookOf(Session& s, Kit& kit) {
+  return store::SubjectListHook(JumpContextOf(s, kit), s.reader.subject_position);
+}
+
+store::ListPickHook ParticipantListHookOf(Session& s, Kit& kit) {
+  return store::ParticipantListHook(JumpContextOf(s, kit), s.reader.participant_position);
+}
+
+void ShowAnsiLines(Session& s, Kit& kit, const std::vector<std::string>& lines) {
+  const bool held = s.status_line_held;
+  s.status_line_held = true;
+  {
+    const platform::ScreenRect all = kit.screen().Bounds();
+    platform::ScopedWindow window(kit.windows(), all,
+                                  platform::kWinClear | platform::kWinSaveBeneath,
+                                  platform::WindowColors{});
+    s.ansi.SetColour(platform::kAttrNormal);
+    output::AnsiWriter writer(kit.screen(), all, s.ansi);
+    for (const std::string& line : lines) writer.Line(line);
+    kit.WaitKey();
+  }
+  s.status_line_held = held;
+}
+
+}  // namespace poread::session

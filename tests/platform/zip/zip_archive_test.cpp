@@ -1,0 +1,396 @@
+#include "platform/zip/zip_archive.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace poread::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+void SetMtime(const fs::path& file, std::time_t t) {
+  const struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+std::time_t Mtime(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+  return st.st_mtime;
+}
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::vector<std::string> MemberNames(ZipArchive& zip) {
+  std::vector<std::string> names;
+  for (const ZipMember& m : zip.Members()) names.push_back(m.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Writes an archive holding the given members exactly as named, stored.
+void WriteRawZip(const fs::path& file,
+                 const std::vector<std::pair<std::string, std::string>>& members) {
+  int err = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const auto& [name, data] : members) {
+    zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
+    const zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_CP437);
+    ASSERT_GE(idx, 0) << name;
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+// Changes one member's method and flags in both of its headers, found by its name.
+void PatchMember(const fs::path& file, const std::string& name, std::uint16_t method,
+                 std::uint16_t flag_bits) {
+  std::vector<std::uint8_t> b = test::ReadBytes(file);
+  auto put16 = [&](std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto get16 = [&](std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); };
+  int patched = 0;
+  for (std::size_t i = 0; i + 46 < b.size(); ++i) {
+    if (b[i] != 'P' || b[i + 1] != 'K') continue;
+    std::size_t flags = 0, name_at = 0, name_len = 0;
+    if (b[i + 2] == 3 && b[i + 3] == 4) {
+      flags = i + 6;
+      name_len = get16(i + 26);
+      name_at = i + 30;
+    } else if (b[i + 2] == 1 && b[i + 3] == 2) {
+      flags = i + 8;
+      name_len = get16(i + 28);
+      name_at = i + 46;
+    } else {
+      continue;
+    }
+    if (std::string(b.begin() + name_at, b.begin() + name_at + name_len) != name) continue;
+    put16(flags, get16(flags) | flag_bits);
+    put16(flags + 2, method);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  test::WriteBytes(file, b);
+}
+
+TEST(ZipArchiveTest, AddListExtractFreshenDelete) {
+  ScratchDir dir;
+  const fs::path src = dir / "src";
+  const fs::path out = dir / "out";
+  fs::create_directories(src);
+  fs::create_directories(out);
+  const std::time_t when = LocalTime(2001, 2, 3, 4, 5, 6);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"CONTROL.DAT", "Test BBS\r\nSomewhere\r\n"},
+      {"MESSAGES.DAT", std::string(1000, 'm')},
+      {"001.NDX", std::string("\x00\x00\x00\x82\x00", 5)},
+      {"WELCOME", "Hello\r\n"},
+  };
+  for (const auto& [name, data] : files) {
+    test::WriteText(src / name, data);
+    SetMtime(src / name, when);
+  }
+  test::WriteText(src / "notes.txt", "not in the packet");
+
+  ZipArchive zip;
+  ASSERT_EQ(zip.Create(dir / "BBS.QWK"), kZipOk);
+  EXPECT_FALSE(fs::exists(dir / "BBS.QWK"));
+  zip.SetOutputPath(src);
+  zip.SetCompressionMode(ZipCompression::kImplode);  // written deflated
+  zip.SetDeflateLevel(9);
+  std::vector<std::string> compressed;
+  ZipCallbacks callbacks;
+  callbacks.compress_success = [&](const std::string& name, int status) {
+    EXPECT_EQ(status, kZipOk);
+    compressed.push_back(name);
+  };
+  zip.SetCallbacks(callbacks);
+  ASSERT_EQ(zip.Compress({"*.dat", "*.NDX", "welcome"}), kZipOk);
+  EXPECT_EQ(compressed.size(), 4u);
+
+  ZipArchive reader;
+  ASSERT_EQ(reader.Open(dir / "BBS.QWK"), kZipOk);
+  const std::vector<ZipMember> members = reader.Members();
+  ASSERT_EQ(members.size(), 4u);
+  for (const ZipMember& m : members) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(m.method, kZipMethodDeflated);
+    EXPECT_EQ(m.mtime, when);
+    EXPECT_FALSE(m.encrypted);
+  }
+
+  // Extract by mask, any case.
+  std::vector<std::string> shown;
+  ZipCallbacks ext;
+  ext.show_method = [&](ZipAction action, int method, const std::string& name) {
+    shown.push_back(MethodText(action, method, name));
+  };
+  reader.SetCallbacks(ext);
+  reader.SetOutputPath(out);
+  ASSERT_EQ(reader.Extract({"*.ndx", "control.dat"}), kZipOk);
+  EXPECT_TRUE(reader.deflate_used());
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"001.NDX", "CONTROL.DAT"}));
+  EXPECT_EQ(test::ReadText(out / "CONTROL.DAT"), files[0].second);
+  EXPECT_EQ(test::ReadText(out / "001.NDX"), files[2].second);
+  EXPECT_EQ(Mtime(out / "CONTROL.DAT"), when);
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"  Inflating: CONTROL.DAT  ", "  Inflating: 001.NDX  "}));
+  EXPECT_EQ(reader.Extract({"*.xyz"}), kZipNoMatchingFiles);
+  ASSERT_EQ(reader.Extract(MaskListFromSpec("")), kZipOk);
+  EXPECT_EQ(FilesIn(out).size(), 4u);  // "*.*" takes WELCOME too
+
+  // Freshen replaces only the member whose file is newer; the name keeps its spelling.
+  fs::rename(src / "CONTROL.DAT", src / "control.dat");
+  test::WriteText(src / "control.dat", "Newer BBS\r\n");
+  SetMtime(src / "control.dat", when + 3600);
+  compressed.clear();
+  zip.SetCallbacks(callbacks);
+  ASSERT_EQ(zip.Freshen({"*.*"}), kZipOk);
+  EXPECT_EQ(compressed, (std::vector<std::string>{"control.dat"}));
+  EXPECT_EQ(zip.Freshen({"*.*"}), kZipNothingToCompress);
+  EXPECT_TRUE(IsSuccess(zip.status()));
+  EXPECT_EQ(MemberNames(reader),
+            (std::vector<std::string>{"001.NDX", "CONTROL.DAT", "MESSAGES.DAT", "WELCOME"}));
+  reader.SetOutputPath(out);
+  ASSERT_EQ(reader.Extract({"CONTROL.DAT"}), kZipOk);
+  EXPECT_EQ(test::ReadText(out / "CONTROL.DAT"), "Newer BBS\r\n");
+
+  // Delete by mask.
+  std::vector<std::string> deleted;
+  ZipCallbacks del;
+  del.show_method = [&](ZipAction action, int method, const std::string& name) {
+    deleted.push_back(MethodText(action, method, name));
+  };
+  zip.SetCallbacks(del);
+  ASSERT_EQ(zip.Delete({"MESSA*.DAT", "*.NDX"}), kZipOk);
+  EXPECT_EQ(deleted, (std::vector<std::string>{"Deleting: MESSAGES.DAT", "Deleting: 001.NDX"}));
+  EXPECT_EQ(MemberNames(reader), (std::vector<std::string>{"CONTROL.DAT", "WELCOME"}));
+  EXPECT_EQ(zip.Delete({"*.NDX"}), kZipNoMatchingFiles);
+  EXPECT_EQ(zip.Compress({"*.xyz"}), kZipNothingToCompress);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"BBS.QWK", "out", "src"}));
+}
+
+TEST(ZipArchiveTest, MemberNamesNeverReachOutsideTheOutputDirectory) {
+  ScratchDir dir;
+  const fs::path out = dir / "work";
+  fs::create_directories(out);
+  ASSERT_FALSE(fs::exists("/abs-poread-evil"));
+  WriteRawZip(dir / "evil.zip", {
+                                    {"../evil", "1"},
+                                    {"/abs-poread-evil", "2"},
+                                    {"sub/../../evil2", "3"},
+                                    {"sub\\..\\win.txt", "4"},
+                                    {"a/b/NESTED.TXT", "5"},
+                                    {"dir/", ""},
+                                    {"..", "6"},
+                                });
+  // A symbolic link at a member's target is replaced, not written through.
+  test::WriteText(dir / "outside.txt", "keep");
+  fs::create_symlink(dir / "outside.txt", out / "NESTED.TXT");
+
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "evil.zip"), kZipOk);
+  zip.SetOutputPath(out);
+  EXPECT_EQ(zip.Extract({"*.*"}), kZipOk);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"evil.zip", "outside.txt", "work"}));
+  EXPECT_FALSE(fs::exists("/abs-poread-evil"));
+  EXPECT_EQ(FilesIn(out),
+            (std::set<std::string>{"evil", "abs-poread-evil", "evil2", "win.txt", "NESTED.TXT"}));
+  EXPECT_EQ(test::ReadText(out / "evil"), "1");
+  EXPECT_EQ(test::ReadText(out / "win.txt"), "4");
+  EXPECT_FALSE(fs::is_symlink(out / "NESTED.TXT"));
+  EXPECT_EQ(test::ReadText(out / "NESTED.TXT"), "5");
+  EXPECT_EQ(test::ReadText(dir / "outside.txt"), "keep");
+}
+
+TEST(ZipArchiveTest, ExistingFileDifferingInCaseIsReplacedAndOkToWriteCanKeepIt) {
+  ScratchDir dir;
+  WriteRawZip(dir / "a.zip", {{"CONTROL.DAT", "new"}, {"NEWS", "news"}});
+  test::WriteText(dir / "control.dat", "old");
+  test::WriteText(dir / "NEWS", "old news");
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "a.zip"), kZipOk);
+  zip.SetOutputPath(dir.path());
+  std::vector<fs::path> asked;
+  ZipCallbacks cb;
+  cb.ok_to_write = [&](const fs::path& target, std::time_t) {
+    asked.push_back(target);
+    return target.filename() != "NEWS";
+  };
+  zip.SetCallbacks(cb);
+  ASSERT_EQ(zip.Extract({"*.*"}), kZipOk);
+  EXPECT_EQ(asked, (std::vector<fs::path>{dir / "control.dat", dir / "NEWS"}));
+  EXPECT_EQ(test::ReadText(dir / "control.dat"), "new");
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"a.zip", "control.dat", "NEWS"}));
+  EXPECT_EQ(test::ReadText(dir / "NEWS"), "old news");
+}
+
+TEST(ZipArchiveTest, UnreadableMembersFailWithTheirCodeAndTheRestIsExtracted) {
+  ScratchDir dir;
+  WriteRawZip(dir / "old.zip",
+              {{"IMPLODED.DAT", "aaaa"}, {"SECRET.DAT", "bbbb"}, {"PLAIN.DAT", "cccc"}});
+  PatchMember(dir / "old.zip", "IMPLODED.DAT", kZipMethodImploded, 0);
+  PatchMember(dir / "old.zip", "SECRET.DAT", kZipMethodStored, 0x0001);
+
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "old.zip"), kZipOk);
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  zip.SetOutputPath(out);
+  std::vector<std::string> lines;
+  ZipCallbacks cb;
+  cb.show_method = [&](ZipAction a, int m, const std::string& n) {
+    lines.push_back(MethodText(a, m, n));
+  };
+  cb.extract_success = [&](const std::string& n, int status) {
+    lines.push_back(n + " " + std::to_string(status) + " " + ExtractFailureText(status));
+  };
+  zip.SetCallbacks(cb);
+  const int status = zip.Extract({"*.*"});
+  EXPECT_EQ(status, kZipUnknownMethod);
+  EXPECT_TRUE(NeedsExternalExtractor(status));
+  EXPECT_FALSE(IsSuccess(status));
+  EXPECT_FALSE(zip.deflate_used());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "  Exploding: IMPLODED.DAT  ",
+                       "IMPLODED.DAT 9960 Unknown compression method used",
+                       " Extracting: SECRET.DAT  ",
+                       "SECRET.DAT 9961 Cannot extract encrypted file",
+                       " Extracting: PLAIN.DAT  ",
+                       "PLAIN.DAT 0 ",
+                   }));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"PLAIN.DAT"}));
+}
+
+TEST(ZipArchiveTest, DamagedArchivesFailCleanly) {
+  ScratchDir dir;
+  test::WriteText(dir / "text.qwk", "This is not an archive at all, just some text.\r\n");
+  test::WriteText(dir / "empty.qwk", "");
+  WriteRawZip(dir / "good.zip", {{"CONTROL.DAT", std::string(500, 'c')}});
+  std::vector<std::uint8_t> half = test::ReadBytes(dir / "good.zip");
+  half.resize(half.size() / 2);
+  test::WriteBytes(dir / "half.qwk", half);
+
+  ZipArchive zip;
+  EXPECT_EQ(zip.Open(dir / "missing.qwk"), kZipFileNotFound);
+  EXPECT_EQ(zip.Extract({"*.*"}), kZipFileNotFound);
+  EXPECT_EQ(zip.Open(dir / "text.qwk"), kZipNotZipFile);
+  EXPECT_EQ(zip.Open(dir / "empty.qwk"), kZipNotZipFile);
+  const int half_status = zip.Open(dir / "half.qwk");
+  EXPECT_TRUE(half_status == kZipNotZipFile || half_status == kZipBadFormat) << half_status;
+  EXPECT_EQ(zip.Delete({"*.*"}), half_status);
+  EXPECT_EQ(zip.Create(dir / "no-such-dir" / "R.REP"), kZipBadPathName);
+}
+
+TEST(ZipArchiveTest, CancelingLeavesTheOldArchive) {
+  ScratchDir dir;
+  WriteRawZip(dir / "R.REP", {{"OLD.MSG", "old"}});
+  const std::vector<std::uint8_t> before = test::ReadBytes(dir / "R.REP");
+  test::WriteText(dir / "NEW.MSG", std::string(200000, 'n'));
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "R.REP"), kZipOk);
+  zip.SetOutputPath(dir.path());
+  ZipCallbacks cb;
+  cb.show_progress = [](int) { return false; };
+  zip.SetCallbacks(cb);
+  EXPECT_EQ(zip.Compress({"NEW.MSG"}), kZipCanceled);
+  EXPECT_EQ(test::ReadBytes(dir / "R.REP"), before);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"NEW.MSG", "R.REP"}));
+}
+
+TEST(ZipArchiveTest, SharedFixturesExtractOrFailCleanly) {
+  const fs::path fixtures = test::SharedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "shared fixture folder is absent";
+  ScratchDir dir;
+  fs::copy_file(fixtures / "qwk/vision3/VISION3.QWK", dir / "VISION3.QWK");
+  fs::copy_file(fixtures / "qwk/corrupt/zlib-in-deflate.qwk", dir / "corrupt.qwk");
+
+  const fs::path work = dir / "work";
+  fs::create_directories(work);
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "VISION3.QWK"), kZipOk);
+  zip.SetOutputPath(work);
+  ASSERT_EQ(zip.Extract(MaskListFromSpec("*.*")), kZipOk);
+  EXPECT_TRUE(zip.deflate_used());
+  EXPECT_EQ(FilesIn(work), (std::set<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT",
+                                                  "001.NDX", "PERSONAL.NDX"}));
+  EXPECT_EQ(fs::file_size(work / "CONTROL.DAT"), 135u);
+  EXPECT_EQ(fs::file_size(work / "MESSAGES.DAT"), 640u);
+
+  const fs::path bad = dir / "bad";
+  fs::create_directories(bad);
+  std::vector<int> member_status;
+  ZipCallbacks cb;
+  cb.extract_success = [&](const std::string&, int status) { member_status.push_back(status); };
+  zip.SetCallbacks(cb);
+  const int open_status = zip.Open(dir / "corrupt.qwk");
+  if (open_status == kZipOk) {
+    zip.SetOutputPath(bad);
+    EXPECT_EQ(zip.Extract({"*.*"}), kZipBadCrc);
+    EXPECT_EQ(member_status, (std::vector<int>{kZipBadCrc, kZipBadCrc}));
+  } else {
+    EXPECT_FALSE(IsSuccess(open_status));
+  }
+  EXPECT_TRUE(FilesIn(bad).empty());
+}
+
+TEST(ZipArchiveTest, StatusTexts) {
+  const std::vector<std::pair<int, std::string>> texts = {
+      {2, "Failed because a file in the list wasn't found"},
+      {3, "Failed because a file in the list had a bad path name"},
+      {5, "Failed because a file in the list couldn't be read (access denied)"},
+      {8, "Failed due to out of memory (4096)"},
+      {15, "Failed because a file in the list specified an invalid drive"},
+      {101, "Failed due to insufficient disk space"},
+      {152, "Drive not ready"},
+      {2926, "Canceled on request, old archive was restored"},
+      {9906, "No matching file(s) found"},
+      {9964, "Bad Archive file format"},
+      {9966, "Not a Zip File"},
+      {9967, "No files to compress"},
+      {9960, "Call Moravel"},
+      {42, "Call Moravel"},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(StatusText(code, 4096), text) << code;
+  EXPECT_EQ(StatusReport(9966, 0), "Error (9966) Not a Zip File");
+  EXPECT_EQ(StatusText(8).rfind("Failed due to out of memory (", 0), 0u);
+  for (const int code : {0, 8, 9967}) EXPECT_TRUE(IsSuccess(code)) << code;
+  for (const int code : {2, 2926, 9906, 9960, 9964}) EXPECT_FALSE(IsSuccess(code)) << code;
+  EXPECT_EQ(ExtractFailureText(9962), "BAD CRC");
+  EXPECT_EQ(ExtractFailureText(9963), "Cannot create output file");
+  EXPECT_EQ(MethodText(ZipAction::kExtract, 1, "A"), "UnShrinking: A  ");
+  EXPECT_EQ(MethodText(ZipAction::kExtract, 4, "A"), "  Expanding: A  ");
+}
+
+}  // namespace
+}  // namespace poread::platform

@@ -1,0 +1,168 @@
+#include "session/app/startup_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "config/record/config_record.h"
+#include "support/test_support.h"
+
+namespace poread::session {
+namespace {
+
+using test::ScratchDir;
+using test::WriteText;
+
+// A start-up environment over a scratch tree: the program directory holds POLANG.DEF,
+// the current directory is `cwd`.
+struct Fixture {
+  ScratchDir root;
+  std::string program = (root / "prog").string() + "/";
+  std::string cwd = (root / "cwd").string() + "/";
+  std::map<std::string, std::string> env;
+  std::vector<std::string> printed;
+
+  Fixture() {
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(cwd);
+    WriteText(program + "POLANG.DEF", "MSG024 Abandon?\nMSG197 Quit?\n");
+  }
+
+  StartupEnvironment Env() {
+    StartupEnvironment e;
+    e.current_dir = cwd;
+    e.program_path = program;
+    e.getenv = [this](std::string_view name) -> std::optional<std::string> {
+      auto it = env.find(std::string(name));
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    e.print_line = [this](std::string_view line) { printed.emplace_back(line); };
+    return e;
+  }
+
+  PrepareResult Prepare(Session& s, std::vector<std::string> args) {
+    s.args = std::move(args);
+    return PrepareSession(s, Env());
+  }
+};
+
+TEST(StartupSteps, ConfigurationSwitchNamesAFileWithoutSearching) {
+  Fixture f;
+  WriteText(f.program + "MY.CFG", "");  // a search would find this one
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {"-cmy"}).ok);
+  EXPECT_EQ(s.cfg_file, f.cwd + "my.CFG");
+  EXPECT_EQ(s.def_cfg_file, s.cfg_file);
+  EXPECT_TRUE(s.setup_pending);  // my.CFG does not exist
+
+  Session t;
+  ASSERT_TRUE(f.Prepare(t, {"-Cmy.dat"}).ok);
+  EXPECT_EQ(t.cfg_file, f.cwd + "my.dat");
+}
+
+TEST(StartupSteps, WithoutSwitchTheConfigurationIsSearchedThenTakenFromTheProgramDirectory) {
+  Fixture f;
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {}).ok);
+  EXPECT_EQ(s.cfg_file, f.program + "POREAD.CFG");
+  EXPECT_EQ(s.menu_file, f.program + "CPMENU.LIB");
+  EXPECT_EQ(s.poert_file, f.program + "POERT.DAT");
+
+  WriteText(f.cwd + "poread.cfg", "");
+  Session t;
+  ASSERT_TRUE(f.Prepare(t, {}).ok);
+  EXPECT_EQ(t.cfg_file, f.cwd + "poread.cfg");
+}
+
+TEST(StartupSteps, PacketPatternsSwitchHoldsForThisRunOnly) {
+  Fixture f;
+  config::ConfigRecord saved;
+  ASSERT_EQ(config::SaveConfig(saved, f.cwd + "POREAD.CFG"), 0);
+  const auto before = test::ReadBytes(f.cwd + "POREAD.CFG");
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {"-L*.ZIP"}).ok);
+  EXPECT_EQ(s.config.Get(config::kSearchSpecification), "*.ZIP");
+  EXPECT_TRUE(s.patterns_overridden);
+  EXPECT_FALSE(s.setup_pending);
+  EXPECT_EQ(test::ReadBytes(f.cwd + "POREAD.CFG"), before);
+}
+
+TEST(StartupSteps, OldConfigurationIsUpgradedAndAsksForSetup) {
+  Fixture f;
+  config::ConfigRecord old;
+  ASSERT_EQ(config::SaveConfig(old, f.cwd + "POREAD.CFG"), 0);
+  auto bytes = test::ReadBytes(f.cwd + "POREAD.CFG");
+  const std::string tag = "PO3.02";
+  bytes[1] = static_cast<std::uint8_t>(tag.size());
+  std::copy(tag.begin(), tag.end(), bytes.begin() + 2);
+  test::WriteBytes(f.cwd + "POREAD.CFG", bytes);
+
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {}).ok);
+  EXPECT_TRUE(s.setup_pending);
+  EXPECT_EQ(s.config.Get(config::kConfigVersion), "PO4.01P");
+  EXPECT_EQ(f.printed,
+            (std::vector<std::string>{"Adjusting for PO4.00....", "Adjusting for PO4.01....",
+                                      "Old Configuration...Setting new fields.."}));
+}
+
+TEST(StartupSteps, LanguageFileFailuresEndTheRunWithTheirLines) {
+  Fixture f;
+  std::filesystem::remove(f.program + "POLANG.DEF");
+  Session s;
+  PrepareResult r = f.Prepare(s, {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(f.printed, (std::vector<std::string>{"Missing Pondra Language File: POLANG.DEF"}));
+
+  WriteText(f.program + "POLANG.DEF", "MSG012 one\nMSG012 two\n");
+  f.printed.clear();
+  Session t;
+  EXPECT_FALSE(f.Prepare(t, {}).ok);
+  EXPECT_EQ(f.printed, (std::vector<std::string>{"Duplicate String at #12 at line# 2"}));
+}
+
+TEST(StartupSteps, DirectoriesSwitchesAndDirectOpen) {
+  Fixture f;
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {"-W/tmp/base", "-Rout", "-Min/", "-OBBS.QWK", "-KW", "/E3=7C"}).ok);
+  EXPECT_EQ(s.work_dir, "/tmp/base/WORK/");
+  EXPECT_EQ(s.outbound_dir, f.cwd + "out/");
+  EXPECT_EQ(s.inbound_dir, f.cwd + "in/");
+  EXPECT_TRUE(s.direct_open);
+  EXPECT_EQ(s.packet_file, "BBS.QWK");
+  EXPECT_EQ(s.reply_file, "BBS.REP");
+  EXPECT_EQ(s.hold_file, "BBS.HLD");
+  EXPECT_EQ(s.bif_file, "BBS.BIF");
+  EXPECT_TRUE(s.keep_work);
+  EXPECT_EQ(s.line_break_char, 0x7C);
+  EXPECT_EQ(s.Text(197), "Quit?");
+  EXPECT_EQ(s.editor_prompt_1, "Abandon?");
+}
+
+TEST(StartupSteps, EnvironmentBuildsTheSearchListAndSpeechWords) {
+  Fixture f;
+  f.env["PSFP"] = "/opt/pondra";
+  f.env["PATH"] = "/usr/bin:/bin";
+  f.env["SFI"] = "on bios junk";
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {}).ok);
+  EXPECT_EQ(s.search_path, f.cwd + ";/opt/pondra;" + f.program + ";/usr/bin;/bin");
+  EXPECT_TRUE(s.speech);
+  EXPECT_TRUE(s.bios_speech);
+  EXPECT_FALSE(s.speech_slf);
+}
+
+TEST(StartupSteps, WorkDirectoryAndLogFileRules) {
+  EXPECT_EQ(WorkDirectoryFor("/tmp", "/home/u/"), "/tmp/WORK/");
+  EXPECT_EQ(WorkDirectoryFor("", "/home/u/"), "/home/u/WORK/");
+  EXPECT_EQ(WorkDirectoryFor("spool/../work", "/home/u/"), "/home/u/work/WORK/");
+  EXPECT_EQ(LogFileFor("NUL", "/prog/"), "");
+  EXPECT_EQ(LogFileFor("nul:", "/prog/"), "");
+  EXPECT_EQ(LogFileFor("", "/prog/"), "/prog/poread.log");
+  EXPECT_EQ(LogFileFor("/var/log/pondra", "/prog/"), "/var/log/pondra/poread.log");
+}
+
+}  // namespace
+}  // namespace poread::session

@@ -1,0 +1,141 @@
+// The desktop's reading commands on an open packet: conference list, message list and
+// the message shown in the reader, through the headless kit.
+
+#include "session/wiring/mail_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kit/headless.h"
+#include "store/list_fixture.h"
+#include "store/messages/mail_fdx.h"
+#include "support/test_support.h"
+
+namespace poread::session {
+namespace {
+
+namespace pf = platform;
+using store::testing::FixtureMessage;
+
+class MailReadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteText(dir_ / "POLANG.DEF", store::testing::kFixtureLanguage);
+    s.language.Load((dir_ / "POLANG.DEF").string());
+    s.work_dir = dir_.path().string() + "/";
+    s.packet_open = true;
+    s.message_base_missing = false;
+    s.config.Set(config::kSkipMailAlreadyRead, false);
+    store::testing::FillConferences({{1, "General"}, {2, "Other"}}, s.packet);
+    store::testing::FillPacket(dir_.path(),
+                               {
+                                   {.conference = 1,
+                                    .number = 11,
+                                    .from = "Alice",
+                                    .subject = "First",
+                                    .text = "First text."},
+                                   {.conference = 2,
+                                    .number = 12,
+                                    .from = "Bob",
+                                    .subject = "Elsewhere",
+                                    .text = "Other text."},
+                                   {.conference = 1,
+                                    .number = 13,
+                                    .from = "Carol",
+                                    .subject = "Second",
+                                    .text = "Second text."},
+                               },
+                               s.packet);
+    hk.backend().OnPoll([this](pf::HeadlessBackend& b) {
+      for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
+    });
+  }
+  bool Shown(std::string_view text) const {
+    for (const std::string& row : rows) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  store::IndexEntry Entry(std::int32_t n) const {
+    store::IndexEntry e;
+    s.packet.index.Get(n, e);
+    return e;
+  }
+
+  test::ScratchDir dir_;
+  pf::HeadlessKit hk{25};
+  Session s;
+  std::vector<std::string> rows;
+};
+
+TEST_F(MailReadingTest, ConferenceListMessageListAndReader) {
+  // Conference 1 from the list, its first message, "+" to the second, back to the list,
+  // out of the list and out of the conference list.
+  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::CharKey('+'), pf::kKeyEsc,
+                         pf::kKeyEsc, pf::kKeyEsc});
+  ReadMailByConference(s, hk.kit());
+  EXPECT_EQ(hk.backend().Pending(), 0u);
+  EXPECT_TRUE(Shown("FROM:    Alice"));
+  EXPECT_TRUE(Shown("First text."));
+  EXPECT_TRUE(Shown("Second text."));
+  EXPECT_FALSE(Shown("Other text."));
+  EXPECT_EQ(Entry(1).Status & store::stRead, store::stRead);
+  EXPECT_EQ(Entry(2).Status & store::stRead, 0);
+  EXPECT_EQ(Entry(3).Status & store::stRead, store::stRead);
+  EXPECT_EQ(s.packet.LastMessage, 13);
+  EXPECT_TRUE(store::MailFdxExists(dir_.path()));
+  EXPECT_EQ(s.packet.counters.Get(1), (store::ConfTotals{2, 2}));
+}
+
+TEST_F(MailReadingTest, PlusAtTheLastMessageJoinsTheNextConference) {
+  s.config.Set(config::kAutoJoinConferences, true);
+  // At the last message '+' beeps twice; the third goes on to the next conference.
+  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnd, pf::kKeyEnter, pf::CharKey('+'),
+                         pf::CharKey('+'), pf::CharKey('+'), pf::kKeyEnter, pf::kKeyEsc,
+                         pf::kKeyEsc, pf::kKeyEsc});
+  ReadMailByConference(s, hk.kit());
+  EXPECT_EQ(hk.backend().Pending(), 0u);
+  EXPECT_TRUE(Shown("Other text."));
+  EXPECT_EQ(Entry(2).Status & store::stRead, store::stRead);
+  EXPECT_EQ(Entry(1).Status & store::stRead, 0);
+  // The conference list comes back on the conference read last (after its heading).
+  EXPECT_EQ(s.conference_list_position.current, 3);
+}
+
+TEST_F(MailReadingTest, PersonalMailNotice) {
+  hk.backend().PushKey(pf::kKeyEsc);
+  ReadPersonalMail(s, hk.kit());
+  EXPECT_TRUE(Shown("No personal mail to read."));
+  rows.clear();
+  hk.backend().PushKey(pf::kKeyEsc);
+  ReadKeywordMail(s, hk.kit());
+  EXPECT_TRUE(Shown("No keyword mail to read."));
+}
+
+TEST_F(MailReadingTest, ResetMarksAndClearReadBits) {
+  for (std::int32_t n = 1; n <= 3; ++n) {
+    store::IndexEntry e = Entry(n);
+    e.Status = store::stRead | store::stReplied;
+    e.Marks = store::mkKilled | store::mkTagged;
+    s.packet.index.Put(n, e);
+  }
+  store::Tally(s.packet.index, s.packet.counters);
+  ResetAllMarks(s, hk.kit());
+  EXPECT_TRUE(Shown("Every message's marks are cleared."));
+  EXPECT_EQ(Entry(2).Marks, 0);
+  EXPECT_EQ(Entry(2).Status, store::stRead | store::stReplied);
+  ClearAllReadMarks(s, hk.kit());
+  EXPECT_TRUE(Shown("Every message is marked unread."));
+  EXPECT_EQ(Entry(3).Status, store::stReplied);
+  EXPECT_EQ(s.packet.counters.Get(1), (store::ConfTotals{2, 0}));
+  // Without a packet nothing happens.
+  s.packet_open = false;
+  rows.clear();
+  ResetAllMarks(s, hk.kit());
+  EXPECT_TRUE(rows.empty());
+}
+
+}  // namespace
+}  // namespace poread::session
