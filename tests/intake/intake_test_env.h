@@ -1,7 +1,8 @@
 #pragma once
-// A session with its directories, the shipped archiver definitions and language texts,
-// a headless kit and a report view that records what it was asked to show, for the tests
-// of archive operations, unpacking and packing. Problems are recorded by number (the
+// The session's values as the intake sees them (owned by the test), with its directories,
+// the shipped archiver definitions and language texts, a headless kit and a report view
+// that records what it was asked to show, for the tests of archive operations, unpacking
+// and packing. Problems are recorded by number (the
 // report file is left out on purpose, so each report arrives as its one-line notice).
 
 #include <gtest/gtest.h>
@@ -18,15 +19,120 @@
 #include <vector>
 
 #include "intake/archives/archive_operation.h"
+#include "intake/archives/intake_env.h"
 #include "platform/kit/headless.h"
 #include "platform/zip/zip_archive.h"
-#include "session/app/session_state.h"
 #include "session/services/problem_report.h"
 #include "support/test_support.h"
 
 namespace poread::intake::testenv {
 
 namespace fs = std::filesystem;
+
+/// The values the intake reads and changes, as the session would hold them, and the
+/// services the session's wiring would give it, built from them.
+struct SessionValues {
+  config::ConfigRecord config;
+  config::ColourRecord colours;
+  session::LanguageTable language;
+  session::ActivityLog log;
+  ArchiverTable archivers;
+  config::TickerTape ticker;
+  std::string startup_path, program_path, search_path, poert_file;
+  std::string inbound_dir, outbound_dir, work_dir;
+  std::string cfg_file, def_cfg_file, menu_file, def_menu_file;
+  std::string packet_dir, packet_file, reply_dir, reply_file, hold_file, bif_file;
+  store::Packet packet;
+  bool packet_open = false;
+  bool message_base_missing = true;
+  ArchiverChoice archiver_choice = ArchiverChoice::kUndecided;
+  bool reply_deflate = false;
+  int archive_dos_error = 0;
+  int archive_exit_code = 0;
+  bool quit = false, patterns_overridden = false, direct_open = false, keep_work = false,
+       archiver_pause = false, speech = false, long_qwk_limits = false, scan_qwk = false,
+       bbs_file_first = false;
+
+  const std::string& Text(int number) const { return language.Fetch(number); }
+
+  IntakeSession Bind() {
+    return IntakeSession{config,
+                         colours,
+                         language,
+                         log,
+                         archivers,
+                         ticker,
+                         startup_path,
+                         program_path,
+                         inbound_dir,
+                         outbound_dir,
+                         work_dir,
+                         cfg_file,
+                         def_cfg_file,
+                         menu_file,
+                         def_menu_file,
+                         packet_dir,
+                         packet_file,
+                         reply_dir,
+                         reply_file,
+                         hold_file,
+                         bif_file,
+                         packet,
+                         packet_open,
+                         message_base_missing,
+                         archiver_choice,
+                         reply_deflate,
+                         archive_dos_error,
+                         archive_exit_code,
+                         quit,
+                         patterns_overridden,
+                         direct_open,
+                         keep_work,
+                         archiver_pause,
+                         speech,
+                         long_qwk_limits,
+                         scan_qwk,
+                         bbs_file_first};
+  }
+
+  session::ProgramFileContext Files() const {
+    session::ProgramFileContext ctx;
+    ctx.startup_path = startup_path;
+    ctx.program_path = program_path;
+    ctx.search_path = search_path;
+    ctx.system_path = config.Get(config::kPondraSystemPath);
+    ctx.work_dir = work_dir;
+    return ctx;
+  }
+
+  session::ReportSettings Reports() const {
+    session::ReportSettings settings;
+    settings.poert_file = poert_file;
+    settings.current_dir = startup_path;
+    settings.speech = speech;
+    return settings;
+  }
+
+  IntakeEnv Env(platform::Kit& kit, session::ReportView& reports) {
+    return IntakeEnv{Bind(),
+                     kit,
+                     reports,
+                     [this] { return Reports(); },
+                     [this] { return Files(); },
+                     [this, &kit] {
+                       config::RunContext ctx;
+                       ctx.kit = &kit;
+                       ctx.config = &config;
+                       ctx.colours = &colours;
+                       ctx.files = Files();
+                       ctx.reports = Reports();
+                       ctx.log = &log;
+                       ctx.startup_path = startup_path;
+                       ctx.archiver_pause = archiver_pause;
+                       return ctx;
+                     }};
+  }
+};
 
 /// Records every notice; problem notices also by number.
 class RecordingView final : public session::ReportView {
@@ -169,10 +275,10 @@ class IntakeTest : public ::testing::Test {
 
   test::ScratchDir root_;
   fs::path start_, in_, out_, prog_;
-  session::Session s_;
+  SessionValues s_;
   platform::HeadlessKit hk_{platform::kRows25};
   RecordingView view_;
-  IntakeEnv env_{s_, hk_.kit(), view_};
+  IntakeEnv env_ = s_.Env(hk_.kit(), view_);
 
  private:
   std::string saved_cwd_;

@@ -207,4 +207,21 @@ void KeyReader::PickListEditor(Kit& kit) {
   }
 }
 
+void InstallKeyReader(KeyReader& reader, KeyReaderSetup setup, platform::Kit& kit) {
+  reader.SetTable(std::move(setup.table));
+  reader.Saver().SetSettings(std::move(setup.saver));
+  reader.Saver().Restart(kit.Ticks());
+  reader.Ticker().SetDelay(setup.ticker_delay);
+  KeyReaderServices& services = reader.Services();
+  services.run_context = [&reader, &kit, make = std::move(setup.run_context)] {
+    RunContext ctx = make ? make() : RunContext{};
+    ctx.after_run = [&reader, &kit] { reader.Saver().Restart(kit.Ticks()); };
+    return ctx;
+  };
+  services.text = std::move(setup.text);
+  services.dialog_colours = setup.dialog_colours;
+  kit.SetKeyHook(
+      [&reader](platform::Kit& k, platform::Key key) { return reader.HandleKey(k, key); });
+}
+
 }  // namespace poread::config

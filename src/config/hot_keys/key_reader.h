@@ -47,7 +47,7 @@ struct HotKeyTable {
 
 /// What the key reader needs from outside.
 struct KeyReaderServices {
-  /// Builds the context of a run at the moment of the key (see MakeRunContext).
+  /// Builds the context of a run at the moment of the key.
   std::function<RunContext()> run_context;
   /// A language text by number.
   std::function<std::string(int number)> text;
@@ -101,34 +101,26 @@ class KeyReader {
   bool in_view_ = false;
 };
 
-/// Dialog colour roles of the colour record (text, frame, title).
-inline constexpr std::size_t kDialogTextColour = 135;
-inline constexpr std::size_t kDialogFrameColour = 143;
-inline constexpr std::size_t kDialogTitleColour = 136;
+/// What the key reader is set up from; the session's wiring builds it
+/// (session/wiring/session_contexts.h, KeyReaderSetupOf).
+struct KeyReaderSetup {
+  HotKeyTable table;
+  ScreenSaverSettings saver;
+  int ticker_delay = TickerTape::kDefaultDelay;
+  /// The context of a run at the moment of the key; the screen-saver restart after the
+  /// run is added by the key reader.
+  std::function<RunContext()> run_context;
+  /// A language text by number.
+  std::function<std::string(int number)> text;
+  /// Colours of the file-name box.
+  platform::WindowColors dialog_colours{0x70, 0x7F, 0x70};
+};
 
-/// Sets the key reader up from the session (session/session_state.h) and installs it as
-/// the kit's key hook: the hot-key table, the screen-saver settings, the ticker delay,
-/// the run context, the language texts and the dialog colours. The editor, viewer and
-/// pick-list services are left as they are. The idle part is for the caller to chain
-/// into its idle procedure (KeyReader::Idle). `reader` and `s` must outlive the hook.
-template <typename SessionT>
-void InstallKeyReader(KeyReader& reader, SessionT& s, platform::Kit& kit) {
-  reader.SetTable(HotKeyTable::From(s.config));
-  reader.Saver().SetSettings(ScreenSaverSettings::From(s.config, s.startup_path));
-  reader.Saver().Restart(kit.Ticks());
-  reader.Ticker().SetDelay(s.ticker_delay);
-  KeyReaderServices& services = reader.Services();
-  services.run_context = [&reader, &s, &kit] {
-    RunContext ctx = MakeRunContext(s, kit);
-    ctx.after_run = [&reader, &kit] { reader.Saver().Restart(kit.Ticks()); };
-    return ctx;
-  };
-  services.text = [&s](int number) { return std::string(s.Text(number)); };
-  services.dialog_colours = platform::WindowColors{s.colours.Attribute(kDialogTextColour),
-                                                   s.colours.Attribute(kDialogFrameColour),
-                                                   s.colours.Attribute(kDialogTitleColour)};
-  kit.SetKeyHook(
-      [&reader](platform::Kit& k, platform::Key key) { return reader.HandleKey(k, key); });
-}
+/// Sets the key reader up and installs it as the kit's key hook: the hot-key table, the
+/// screen-saver settings (its countdown restarted), the ticker delay, the run context, the
+/// language texts and the dialog colours. The editor, viewer and pick-list services are
+/// left as they are. The idle part is for the caller to chain into its idle procedure
+/// (KeyReader::Idle). `reader` and `kit` must outlive the hook.
+void InstallKeyReader(KeyReader& reader, KeyReaderSetup setup, platform::Kit& kit);
 
 }  // namespace poread::config

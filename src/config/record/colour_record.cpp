@@ -15,6 +15,11 @@ constexpr std::size_t kDescriptionOffset = 9;
 constexpr std::size_t kDescriptionWidth = 50;  // 49 characters and the zero byte
 constexpr std::size_t kDescriptionLength = kDescriptionWidth - 1;
 
+// The dialog roles.
+constexpr std::size_t kDialogText = 135;
+constexpr std::size_t kDialogFrame = 143;
+constexpr std::size_t kDialogTitle = 136;
+
 constexpr std::string_view kDefaultDescription = "Default colors by Moravel";
 
 // Offsets 59..153 of the default scheme.
@@ -127,6 +132,11 @@ std::optional<ColourFileInfo> ReadColourFileInfo(const std::filesystem::path& pa
   if (!info.version.starts_with("CO")) return std::nullopt;
   info.description = ZeroEndedText(std::span(head).subspan(kDescriptionOffset), kDescriptionLength);
   return info;
+}
+
+platform::WindowColors DialogColours(const ColourRecord& colours) {
+  return platform::WindowColors{colours.Attribute(kDialogText), colours.Attribute(kDialogFrame),
+                                colours.Attribute(kDialogTitle)};
 }
 
 }  // namespace poread::config

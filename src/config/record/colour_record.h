@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kit/window.h"
+
 namespace poread::config {
 
 inline constexpr std::size_t kColourRecordSize = 154;
@@ -76,6 +78,11 @@ class ColourRecord {
  private:
   Image image_;
 };
+
+/// The colours of the windows that ask or tell something (questions, notices, progress and
+/// message windows): text 135, frame 143, title 136. Every screen's dialogs take them from
+/// here, so they look alike.
+platform::WindowColors DialogColours(const ColourRecord& colours);
 
 /// Reads `path` into `record` as LoadConfig does (a short file fills only its first bytes,
 /// a longer one gives its first 154). After a successful read, a record whose

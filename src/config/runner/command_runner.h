@@ -65,9 +65,10 @@ struct RunResult {
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
-/// What a run needs from the session. Cheap to build; build it when running (see
-/// MakeRunContext) so that it carries the current directories and flags. The pointers
-/// must stay valid during the run; `log` may be null.
+/// What a run needs from the session. Cheap to build; the session's wiring builds it when
+/// running (session/wiring/session_contexts.h, RunContextOf) so that it carries the
+/// current directories and flags. The pointers must stay valid during the run; `log` may
+/// be null.
 struct RunContext {
   platform::Kit* kit = nullptr;
   const ConfigRecord* config =
@@ -167,28 +168,5 @@ std::string InteractiveShell();
 /// $$ "$", $_ new line, $e escape, $h backspace; others dropped) as a PS1 value for the
 /// interactive shell; the directory is written as ${PWD}.
 std::string ShellPromptToPs1(std::string_view prompt);
-
-/// A RunContext from the session object (session/session_state.h) and the kit. A
-/// template so that this folder needs nothing from the layers above it.
-template <typename SessionT>
-RunContext MakeRunContext(SessionT& s, platform::Kit& kit) {
-  RunContext ctx;
-  ctx.kit = &kit;
-  ctx.config = &s.config;
-  ctx.colours = &s.colours;
-  ctx.files.startup_path = s.startup_path;
-  ctx.files.program_path = s.program_path;
-  ctx.files.search_path = s.search_path;
-  ctx.files.system_path = s.config.Get(kPondraSystemPath);
-  ctx.files.work_dir = s.work_dir;
-  ctx.reports.poert_file = s.poert_file;
-  ctx.reports.current_dir = s.startup_path;
-  ctx.reports.speech = s.speech;
-  ctx.log = &s.log;
-  ctx.startup_path = s.startup_path;
-  ctx.debug = s.debug;
-  ctx.archiver_pause = s.archiver_pause;
-  return ctx;
-}
 
 }  // namespace poread::config

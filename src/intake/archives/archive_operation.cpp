@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 using platform::ZipAction;
 using platform::ZipArchive;
 
-// Colour-record offsets of the dialog roles (the same the desktop's questions use).
-constexpr std::size_t kDialogText = 135;
-constexpr std::size_t kDialogFrame = 143;
-constexpr std::size_t kDialogTitle = 136;
-
 // The library's stand-in for a command line, shown in the log.
 constexpr const char* kLibraryTemplate = "%1  SPEC: %2";
 
@@ -162,18 +157,17 @@ const char* LibraryTitle(ArchiveOperation op) {
 // and the caller's problem.
 ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::string& command,
                            const std::string& dir, const std::string& message, int problem) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   ArchiveOutcome out;
   out.command = command;
   s.log.Write(Padded(OperationLogName(op), 10) + ": " + command);
 
   // The archiver must not write through a link left in the directory.
   if (op == ArchiveOperation::kExtract) RemoveSymlinks(dir);
-  MessageWindow window(env.kit, DialogColours(s), message);
+  MessageWindow window(env.kit, config::DialogColours(s.colours), message);
   config::RunOptions options;
   options.directory = dir;
-  out.run =
-      config::RunCommand(config::MakeRunContext(s, env.kit), command + " >/dev/null", options);
+  out.run = config::RunCommand(env.run_context(), command + " >/dev/null", options);
   s.archive_dos_error = out.run.dos_error;
   s.archive_exit_code = out.run.exit_code;
   if (s.archiver_pause) platform::TimedNotice(env.kit, "", 0);
@@ -196,7 +190,8 @@ class LibraryRun {
       : env_(env),
         request_(request),
         dir_(dir),
-        window_(env.kit, DialogColours(env.session), LibraryTitle(request.operation)) {}
+        window_(env.kit, config::DialogColours(env.session.colours),
+                LibraryTitle(request.operation)) {}
 
   ArchiveOutcome Run() {
     ArchiveOutcome out;
@@ -388,26 +383,12 @@ const char* OperationLogName(ArchiveOperation operation) {
   return "";
 }
 
-platform::WindowColors DialogColours(const session::Session& session) {
-  return platform::WindowColors{session.colours.Attribute(kDialogText),
-                                session.colours.Attribute(kDialogFrame),
-                                session.colours.Attribute(kDialogTitle)};
-}
-
-session::ReportSettings ReportSettingsOf(const session::Session& session) {
-  session::ReportSettings settings;
-  settings.poert_file = session.poert_file;
-  settings.current_dir = session.startup_path;
-  settings.speech = session.speech;
-  return settings;
-}
-
 void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2,
                  std::string_view t3) {
-  session::ShowProblem(env.reports, ReportSettingsOf(env.session), number, t1, t2, t3);
+  session::ShowProblem(env.reports, env.report_settings(), number, t1, t2, t3);
 }
 
-std::string TextWith(const session::Session& s, int number, std::string_view value) {
+std::string TextWith(const IntakeSession& s, int number, std::string_view value) {
   std::string text = s.Text(number);
   const std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, value);
@@ -426,7 +407,7 @@ int RemoveSymlinks(const std::string& dir) {
 }
 
 ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const ArchiveOperation op = request.operation;
   const std::string dir =
       request.directory.empty() ? platform::CurrentDirectory() : request.directory;
@@ -434,8 +415,8 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
   // Who runs it.
   int identified = 0;
   if (s.config.Get(config::kUseArchiverDetector)) {
-    if (s.archiver_choice == session::ArchiverChoice::kUndecided ||
-        s.archiver_choice == session::ArchiverChoice::kExternal) {
+    if (s.archiver_choice == ArchiverChoice::kUndecided ||
+        s.archiver_choice == ArchiverChoice::kExternal) {
       const bool internal_zip = s.config.Get(config::kUseInternalZipper);
       identified = s.archivers.Identify(request.archive, internal_zip);
       if (identified == -1) {
@@ -444,17 +425,17 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
         refused.refused = true;
         return refused;
       }
-      s.archiver_choice = internal_zip && identified == 1 ? session::ArchiverChoice::kInternal
-                                                          : session::ArchiverChoice::kUndecided;
+      s.archiver_choice =
+          internal_zip && identified == 1 ? ArchiverChoice::kInternal : ArchiverChoice::kUndecided;
     }
   } else {
-    s.archiver_choice = session::ArchiverChoice::kExternal;
+    s.archiver_choice = ArchiverChoice::kExternal;
   }
 
   const std::optional<struct timespec> date =
       request.keep_date ? ModificationTime(request.archive) : std::nullopt;
   ArchiveOutcome out;
-  if (s.archiver_choice == session::ArchiverChoice::kInternal) {
+  if (s.archiver_choice == ArchiverChoice::kInternal) {
     out.command = SubstituteForDisplay(kLibraryTemplate, request.archive, SpecText(request.spec));
     s.log.Write(Padded(OperationLogName(op), 10) + ": " + out.command);
     LibraryRun run(env, request, dir);

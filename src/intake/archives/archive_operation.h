@@ -3,7 +3,7 @@
 // or hold archive, either through the internal ZIP library or through an external
 // archiver command.
 //
-// Who runs it is the session's archiver choice (Session::archiver_choice). With
+// Who runs it is the session's archiver choice (IntakeSession::archiver_choice). With
 // "Use Archiver Detector :" on and the choice undecided, the archive is identified
 // (ArchiverTable::Identify with "Use Internal Zipper   :"): a ZIP archive with the
 // internal zipper on makes the choice the library for the rest of the session; an
@@ -33,20 +33,11 @@
 #include "config/runner/command_runner.h"
 #include "intake/archives/archive_command.h"
 #include "intake/archives/archiver_table.h"
+#include "intake/archives/intake_env.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/window.h"
-#include "session/app/session_state.h"
-#include "session/services/problem_report.h"
 
 namespace poread::intake {
-
-/// What the packet operations need from the program around them. All three outlive
-/// every call that is given the environment.
-struct IntakeEnv {
-  session::Session& session;
-  platform::Kit& kit;
-  session::ReportView& reports;
-};
 
 /// The operation's name in the log line: "ADD", "EXPAND", "DELETE", "VIEW", "FRESHEN".
 const char* OperationLogName(ArchiveOperation operation);
@@ -89,7 +80,7 @@ struct ArchiveOutcome {
 /// or freshen run by an external command, program masks are turned into the names of
 /// the matching files first; when none matches nothing runs and the operation succeeds
 /// (as the library's "No files to compress" does). Updates the session's archiver
-/// choice and, for external runs, Session::archive_dos_error and archive_exit_code.
+/// choice and, for external runs, IntakeSession::archive_dos_error and archive_exit_code.
 ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request);
 
 /// Removes the symbolic links in `dir` (not in its subdirectories). Returns how many.
@@ -110,14 +101,10 @@ class MessageWindow {
   std::optional<platform::ScopedWindow> window_;
 };
 
-/// The colours of the intake's windows and questions, from the colour record.
-platform::WindowColors DialogColours(const session::Session& session);
-/// Where problem reports are read from for this session.
-session::ReportSettings ReportSettingsOf(const session::Session& session);
 /// Shows problem `number` with its texts through the environment's report view.
-void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_view t2 = {},
+void ShowProblem(IntakeEnv& env, int number, std::string_view t1 = {}, std::string_view t2 = {},
                  std::string_view t3 = {});
 /// Language text `number` with its "%s" replaced by `value`.
-std::string TextWith(const session::Session& session, int number, std::string_view value);
+std::string TextWith(const IntakeSession& session, int number, std::string_view value);
 
 }  // namespace poread::intake

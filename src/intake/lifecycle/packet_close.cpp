@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "intake/archives/file_copy.h"
+#include "intake/lifecycle/packet_open.h"
 #include "intake/lifecycle/packet_session.h"
 #include "platform/kit/notice.h"
 #include "platform/os/dos_files.h"
@@ -159,7 +160,7 @@ struct PackJob {
 
 // Packs one archive; false when packing failed (and nothing was deleted).
 bool Pack(IntakeEnv& env, const PackJob& job) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   if (job.name.empty()) return true;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
   const fs::path wanted = fs::path(s.reply_dir) / job.name;
@@ -229,7 +230,7 @@ bool Pack(IntakeEnv& env, const PackJob& job) {
 }
 
 bool PackReplies(IntakeEnv& env, const PacketCloseState& state, const std::string& msg_file) {
-  const session::Session& s = env.session;
+  const IntakeSession& s = env.session;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
   PackJob job;
   job.name = s.reply_file;
@@ -257,7 +258,7 @@ bool PackReplies(IntakeEnv& env, const PacketCloseState& state, const std::strin
 }
 
 bool PackHeld(IntakeEnv& env) {
-  const session::Session& s = env.session;
+  const IntakeSession& s = env.session;
   PackJob job;
   job.name = s.hold_file;
   job.backup_extension = "H$$";
@@ -269,8 +270,8 @@ bool PackHeld(IntakeEnv& env) {
 
 // Puts the reader's index, and the mail files rewritten by mail removal, back into the
 // packet, or takes the mail out of it when all of it was removed.
-void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state, const PacketCloseHooks& hooks) {
-  session::Session& s = env.session;
+void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
+  IntakeSession& s = env.session;
   const bool tracking = s.config.Get(config::kAreaListTracking) != 0;
   if (!state.mail_removed && !(state.index_changed && tracking)) return;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
@@ -284,8 +285,7 @@ void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state, const Packet
     RunArchiveOperation(env, request);
     return;
   }
-  const bool have_index = hooks.save_index ? hooks.save_index() : store::MailFdxExists(work);
-  if (!have_index) return;
+  if (!SaveMessageIndex(s)) return;
   std::string masks = store::kMailFdxName;
   if (state.mail_removed) masks += state.qwk_packet ? " MES*.DAT *.NDX" : " MAIL*.* BRD*.DAT";
   request.operation = ArchiveOperation::kAdd;
@@ -296,7 +296,7 @@ void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state, const Packet
 }
 
 void ReturnToStart(IntakeEnv& env) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   if (::chdir(s.startup_path.c_str()) != 0) {
     ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
                 s.startup_path);
@@ -312,19 +312,19 @@ std::string TemporaryArchivePath(const std::string& final_path) {
 }
 
 CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
-                         const PacketCloseHooks& hooks) {
-  session::Session& s = env.session;
+                         const QwkReplyBuilder& build_qwk_reply) {
+  IntakeSession& s = env.session;
   CloseOutcome out;
   if (!s.packet_open) return out;
   out.was_open = true;
 
-  if (hooks.close_message_base) hooks.close_message_base();
+  CloseMessageBase(s);
   bool failed = false;
   const std::string msg_file = state.packet_id + ".MSG";
   if (state.qwk_reply) {
     QwkReplyResult built;
-    if (hooks.build_qwk_reply) {
-      built = hooks.build_qwk_reply(msg_file);
+    if (build_qwk_reply) {
+      built = build_qwk_reply(msg_file);
     } else if (const std::vector<std::string> replies =
                    Names(platform::WithTrailingSlash(s.work_dir), "!*.*");
                !replies.empty()) {
@@ -340,16 +340,14 @@ CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
   }
 
   if (s.direct_open) {
-    if (hooks.save_index) hooks.save_index();
+    SaveMessageIndex(s);
     ReturnToStart(env);
   } else {
     if (!failed) failed = !PackReplies(env, state, msg_file);
     if (!failed) failed = !PackHeld(env);
     if (!failed) {
-      if (s.config.Get(config::kKeepBbsInformation) && hooks.update_bbs_statistics) {
-        hooks.update_bbs_statistics();
-      }
-      StoreIntoPacket(env, state, hooks);
+      if (s.config.Get(config::kKeepBbsInformation)) SavePacketStatistics(s);
+      StoreIntoPacket(env, state);
       LeaveWorkDirectory(env);
     } else {
       // Everything stays in the work directory for the next start to offer back.
@@ -358,8 +356,8 @@ CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
   }
 
   s.packet_file.clear();
-  if (hooks.release_index) hooks.release_index();
-  if (hooks.reset_ticker) hooks.reset_ticker();
+  ReleasePacket(s);
+  s.ticker.Reset(env.kit.screen());
   out.packing_failed = failed;
   if (!failed) DeleteSessionFile(s);
   return out;

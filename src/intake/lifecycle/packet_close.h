@@ -26,7 +26,7 @@
 
 namespace poread::intake {
 
-/// What the rest of the reader knows about the packet being closed.
+/// What the reader knows about the packet being closed (PacketLifecycle fills it in).
 struct PacketCloseState {
   bool qwk_packet = false;        ///< the packet is of the QWK family (else the own family)
   bool qwk_reply = false;         ///< replies go out in the QWK reply format
@@ -43,21 +43,8 @@ struct QwkReplyResult {
   int error = 0;            ///< its error code
 };
 
-/// The steps of closing that belong to other parts of the reader. Each may be empty.
-struct PacketCloseHooks {
-  std::function<void()> close_message_base;
-  /// Gathers the "!" replies into the QWK reply file `msg_file` in the work directory.
-  std::function<QwkReplyResult(const std::string& msg_file)> build_qwk_reply;
-  /// Saves the message index as MAIL.FDX in the work directory; false when there is no
-  /// index to save.
-  std::function<bool()> save_index;
-  /// Brings the BBS information file's reading statistics up to date.
-  std::function<void()> update_bbs_statistics;
-  /// Frees the message index.
-  std::function<void()> release_index;
-  /// Empties the ticker tape.
-  std::function<void()> reset_ticker;
-};
+/// Gathers the "!" replies into the QWK reply file `msg_file` in the work directory.
+using QwkReplyBuilder = std::function<QwkReplyResult(const std::string& msg_file)>;
 
 /// How the close went.
 struct CloseOutcome {
@@ -68,23 +55,25 @@ struct CloseOutcome {
 /// Closes the open packet (nothing happens when none is open):
 ///  1. the message base is closed;
 ///  2. with the QWK reply format the QWK reply file is built; a failure (or "!" replies
-///     and no `build_qwk_reply` hook) shows problem 32 and counts as a packing failure
-///     (the replies stay where they are);
-///  3. with -O only the index is saved and the reader returns to the start directory;
+///     and no `build_qwk_reply`) shows problem 32 and counts as a packing failure (the
+///     replies stay where they are);
+///  3. with -O only the index is saved (MAIL.FDX) and the reader returns to the start
+///     directory;
 ///  4. otherwise the reply archive is packed (texts 14 and 11, 13; problems 6 and 12;
 ///     "R$$" backup of the old reply when "Backup Last Reply File   : " is on; an old
 ///     reply with nothing to replace it is removed);
 ///  5. unless packing failed: the hold archive ("$" files, text 31, "H$$" backup), the
-///     BBS statistics when "Keep BBS Information     :" is on, the index and removed
+///     BIF file's reading statistics when "Keep BBS Information     :" is on, the index
+///     (saved as MAIL.FDX) and removed
 ///     mail stored back into the packet (when mail was removed, or when the index changed
 ///     and AreaListTracking is on: the bundle files deleted from the packet when all mail
 ///     went, else MAIL.FDX, with the rewritten mail files, added with text 16 keeping the
 ///     packet's date), and the work directory is left;
-///  6. the packet name is cleared, the index released, the ticker tape reset;
+///  6. the packet name is cleared, the packet released, the ticker tape emptied;
 ///  7. PSESSION.DAT is removed unless packing failed. After a failure the reader is back
 ///     in the start directory and the work directory is untouched.
 CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
-                         const PacketCloseHooks& hooks);
+                         const QwkReplyBuilder& build_qwk_reply = {});
 
 /// The temporary name an archive is built under before it replaces `final_path`.
 std::string TemporaryArchivePath(const std::string& final_path);

@@ -37,7 +37,7 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-fs::path WorkDir(const session::Session& s) {
+fs::path WorkDir(const IntakeSession& s) {
   return s.work_dir.empty() ? fs::path(".") : fs::path(s.work_dir);
 }
 
@@ -56,7 +56,7 @@ class ReadingWindow {
     const int top = kit.screen().Rows() / 2 - 1;
     window_.emplace(kit.windows(), pf::ScreenRect{top, left, top + 2, left + width - 1},
                     pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath,
-                    DialogColours(env.session));
+                    config::DialogColours(env.session.colours));
     window_->get().Write(pf::WindowPos{1, 2}, text);
     kit.Refresh();
   }
@@ -68,7 +68,7 @@ class ReadingWindow {
 // Steps out of a packet that is not opened: the work directory is left, or with -O the
 // reader only goes back to the start directory.
 void LeaveRefusedPacket(IntakeEnv& env) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   if (s.direct_open) {
     std::error_code ec;
     fs::current_path(s.startup_path, ec);
@@ -82,7 +82,7 @@ void ShowNotices(IntakeEnv& env, const std::vector<std::string>& notices, int se
   for (const std::string& text : notices) pf::TimedNotice(env.kit, text, seconds);
 }
 
-void Log(session::Session& s, const std::vector<std::string>& lines) {
+void Log(IntakeSession& s, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) s.log.Write(line);
 }
 
@@ -105,11 +105,11 @@ int BuildTable(const std::vector<store::ConferenceRec>& conferences, store::Pack
 }
 
 void ReportTableFailure(IntakeEnv& env, int code) {
-  ShowProblem(env.reports, ReportSettingsOf(env.session), session::problem::kConferenceTableFailed,
-              std::to_string(code), std::to_string(pf::FreeMemory()));
+  ShowProblem(env, session::problem::kConferenceTableFailed, std::to_string(code),
+              std::to_string(pf::FreeMemory()));
 }
 
-TitleTagger TaggerOf(const session::Session& s) {
+TitleTagger TaggerOf(const IntakeSession& s) {
   if (s.config.Get(config::kConvertNationalChars) == 0) return {};
   return [](std::string_view title) { return TagTitle(title); };
 }
@@ -124,7 +124,7 @@ void LoadControlledOppIndex(const fs::path& work, store::Packet& packet) {
 
 // Returns false when the packet was refused (and the work area is gone).
 bool ImportOpp(IntakeEnv& env, const PacketFiles& files) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   store::Packet& packet = s.packet;
   const fs::path work = WorkDir(s);
   packet.bundle.Open(store::BundleFamily::kOpp, work, false);
@@ -158,8 +158,19 @@ bool ImportOpp(IntakeEnv& env, const PacketFiles& files) {
   return true;
 }
 
-void ImportQwk(IntakeEnv& env) {
-  session::Session& s = env.session;
+// A QWK reply file of an earlier session (brought back with the old reply archive) turns
+// back into stored replies.
+void SplitOldQwkReply(IntakeEnv& env, const QwkReplySplitter& split) {
+  const store::PacketDescription& d = env.session.packet.description;
+  if (!split || d.PacketId.empty()) return;
+  const std::optional<fs::path> msg = pf::FindNoCase(WorkDir(env.session), d.PacketId + ".MSG");
+  if (!msg) return;
+  const int result = split(msg->filename().string());
+  if (result != 0) pf::TimedNotice(env.kit, SplitErrorText(result));
+}
+
+void ImportQwk(IntakeEnv& env, const QwkReplySplitter& split) {
+  IntakeSession& s = env.session;
   store::Packet& packet = s.packet;
   store::PacketDescription& d = packet.description;
   const fs::path work = WorkDir(s);
@@ -203,10 +214,11 @@ void ImportQwk(IntakeEnv& env) {
     BuildBulletinList(work);
   }
   d.ReadBefore = report.any_read;
-  ReportQwkImport(report, s.log, env.reports, ReportSettingsOf(s), s.packet_file, d.BbsName);
+  ReportQwkImport(report, s.log, env.reports, env.report_settings(), s.packet_file, d.BbsName);
+  SplitOldQwkReply(env, split);
 }
 
-void WriteBbsInformation(session::Session& s) {
+void WriteBbsInformation(IntakeSession& s) {
   if (s.bif_file.empty()) return;
   const fs::path file = fs::path(s.packet_dir) / s.bif_file;
   const store::PacketDescription& d = s.packet.description;
@@ -291,15 +303,15 @@ std::int32_t OppIndexEntriesInUse(const store::MessageIndex& index) {
   return 0;
 }
 
-RecognitionResult RecognisePacket(IntakeEnv& env, bool /*resumed*/) {
-  session::Session& s = env.session;
+RecognitionResult RecognisePacket(IntakeEnv& env, bool /*resumed*/, const QwkReplySplitter& split) {
+  IntakeSession& s = env.session;
   const fs::path work = WorkDir(s);
   RecognitionResult result;
   const PacketFiles files = LookAtWorkDirectory(work);
 
   // 1. An information packet carries no mail to read.
   if (files.oppinfo) {
-    ShowProblem(env.reports, ReportSettingsOf(s), session::problem::kInformationPacket);
+    ShowProblem(env, session::problem::kInformationPacket);
     LeaveRefusedPacket(env);
     result.outcome = Recognition::kNotOpened;
     return result;
@@ -350,7 +362,7 @@ RecognitionResult RecognisePacket(IntakeEnv& env, bool /*resumed*/) {
       return result;
     }
   } else if (d.PacketType == store::kPacketQwk) {
-    ImportQwk(env);
+    ImportQwk(env, split);
   }
   s.message_base_missing = !packet.bundle.is_open() || packet.index.MsgCount() == 0;
 
@@ -366,7 +378,7 @@ RecognitionResult RecognisePacket(IntakeEnv& env, bool /*resumed*/) {
   return result;
 }
 
-bool FinishPacketOpening(session::Session& s) {
+bool FinishPacketOpening(IntakeSession& s) {
   const fs::path work = WorkDir(s);
   store::PacketDescription& d = s.packet.description;
   d.ReplyCounter = static_cast<std::int32_t>(pf::FindFiles(work, "!*.*").size());
@@ -375,70 +387,30 @@ bool FinishPacketOpening(session::Session& s) {
   return Exists(work, kTickerTapeName);
 }
 
-void ReleasePacket(session::Session& s) {
+void ReleasePacket(IntakeSession& s) {
   s.packet.Reset();
   s.message_base_missing = true;
 }
 
-PacketOpenHooks PacketOpenHooksOf(IntakeEnv& env, std::function<void()> finish_more) {
-  PacketOpenHooks hooks;
-  hooks.recognise = [&env](bool resumed) { return RecognisePacket(env, resumed); };
-  hooks.finish = [&env, more = std::move(finish_more)] {
-    FinishPacketOpening(env.session);
-    if (more) more();
-  };
-  hooks.release = [&env] { ReleasePacket(env.session); };
-  return hooks;
+void CloseMessageBase(IntakeSession& s) {
+  store::MessageBundle& bundle = s.packet.bundle;
+  if (!bundle.is_open()) return;
+  const store::BundleResult closed = bundle.Close();
+  if (!closed.ok()) s.log.Write(closed.text);
 }
 
-bool OpenUnpackedPacket(IntakeEnv& env, bool resumed, std::function<void()> finish_more) {
-  return OpenPacket(env, resumed, PacketOpenHooksOf(env, std::move(finish_more)));
+bool SaveMessageIndex(const IntakeSession& s) {
+  const store::MessageIndex& index = s.packet.index;
+  if (!index.exists() || index.MsgCount() == 0) return false;
+  return store::SaveMailFdx(index, WorkDir(s)) == 0;
 }
 
-bool OpenDirectPacket(IntakeEnv& env, std::function<void()> finish_more) {
-  session::Session& s = env.session;
-  const std::string work = pf::WithTrailingSlash(s.work_dir);
-  if (!pf::DirectoryExists(work) || ::chdir(work.c_str()) != 0) {
-    ShowProblem(env.reports, ReportSettingsOf(s), session::problem::kWorkDirUnavailable,
-                pf::DirectoryExists(work) ? std::to_string(errno) : "3", work);
-    s.packet_open = false;
-    return false;
-  }
-  if (s.packet_dir.empty()) s.packet_dir = s.startup_path;
-  if (s.reply_dir.empty()) s.reply_dir = s.startup_path;
-  s.packet_open = true;
-  s.packet_open = OpenUnpackedPacket(env, true, std::move(finish_more));
-  return s.packet_open;
+std::string SplitErrorText(int result) {
+  if (result == -1 || result == -2) return "Error " + std::to_string(result);
+  return "UnErr";
 }
 
-PacketCloseState PacketCloseStateOf(const session::Session& s) {
-  const store::PacketDescription& d = s.packet.description;
-  PacketCloseState state;
-  state.qwk_packet = d.PacketType == store::kPacketQwk;
-  state.qwk_reply = d.ReplyFormat == store::kPacketQwk;
-  state.packet_id = d.PacketId;
-  return state;
-}
-
-PacketCloseHooks PacketCloseHooksOf(IntakeEnv& env) {
-  PacketCloseHooks hooks;
-  hooks.close_message_base = [&env] {
-    store::MessageBundle& bundle = env.session.packet.bundle;
-    if (!bundle.is_open()) return;
-    const store::BundleResult closed = bundle.Close();
-    if (!closed.ok()) env.session.log.Write(closed.text);
-  };
-  hooks.save_index = [&env] {
-    const store::MessageIndex& index = env.session.packet.index;
-    if (!index.exists() || index.MsgCount() == 0) return false;
-    return store::SaveMailFdx(index, WorkDir(env.session)) == 0;
-  };
-  hooks.update_bbs_statistics = [&env] { SavePacketStatistics(env.session); };
-  hooks.release_index = [&env] { ReleasePacket(env.session); };
-  return hooks;
-}
-
-std::vector<std::string> HostInformationLines(const session::Session& s) {
+std::vector<std::string> HostInformationLines(const IntakeSession& s) {
   const store::PacketDescription& d = s.packet.description;
   std::vector<std::string> lines;
   lines.push_back("HOST Name      : " +
@@ -480,7 +452,7 @@ std::vector<std::string> HostInformationLines(const session::Session& s) {
 }
 
 void ShowHostInformation(IntakeEnv& env) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const std::vector<std::string> lines = HostInformationLines(s);
   const int rows = env.kit.screen().Rows();
   const int top = std::max(1, (rows - 22) / 2 + 1);
@@ -491,7 +463,7 @@ void ShowHostInformation(IntakeEnv& env) {
                                pf::EntryColours::FromBytes(s.colours.EntryScreenColours()), speak);
 }
 
-int SavePacketStatistics(const session::Session& s) {
+int SavePacketStatistics(const IntakeSession& s) {
   if (!s.config.Get(config::kKeepBbsInformation) || s.bif_file.empty()) return 0;
   const store::IndexStatistics stats = store::CountStatistics(s.packet.index);
   ReadingStatistics reading;

@@ -1,8 +1,9 @@
 #pragma once
 // Opening an unpacked packet: recognising its family in the work directory, reading its
 // description, importing its conferences and messages, and the steps that finish the
-// opening. The password entry and PSESSION.DAT belong to packet_session.h, whose
-// OpenPacket calls these steps through its hooks (PacketOpenHooksOf).
+// opening; and what closing does with the open packet's message base, index and
+// statistics. PacketLifecycle (packet_lifecycle.h) runs these steps in order, with the
+// password entry and PSESSION.DAT of packet_session.h.
 //
 // Recognition order in the work directory:
 //   1. OPPINFO.DAT: an information packet; problem 20 and the packet is not opened.
@@ -14,7 +15,8 @@
 //   5. A type still unknown: MESSAGES.DAT makes it QWK, MAIL.DAT OPP.
 //   6. Import: OPP from MAIL.FDX when PCONTROL.DAT was read, else from brdinfo.dat; QWK
 //      from CONTROL.DAT (unless PCONTROL.DAT was read) and DOOR.ID, its index from
-//      MAIL.FDX, the NDX files or a scan of MESSAGES.DAT.
+//      MAIL.FDX, the NDX files or a scan of MESSAGES.DAT; then a QWK reply file of an
+//      earlier session (packet ID + ".MSG") is split back into stored replies.
 //   7. The conference table is sorted: conferences selected at the door first, then by
 //      number.
 //   8. The BBS information file beside the packet gets the packet's ID, BBS name, sysop
@@ -25,8 +27,8 @@
 // whether "services.po" came with the packet.
 //
 // Every file name is looked up without regard to case. The work directory is
-// Session::work_dir; the packet's files are the session's packet_dir, packet_file and
-// bif_file.
+// IntakeSession::work_dir; the packet's files are the session's packet_dir, packet_file
+// and bif_file.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +37,6 @@
 #include <vector>
 
 #include "intake/archives/archive_operation.h"
-#include "intake/lifecycle/packet_close.h"
 #include "intake/lifecycle/packet_session.h"
 #include "intake/packet_list/bbs_info.h"
 #include "store/messages/packet_description.h"
@@ -73,48 +74,42 @@ BbsInfoRec PacketBbsInfo(BbsInfoRec base, const store::PacketDescription& descri
 /// to the last one that is not all zero (the padding of the file's last page).
 std::int32_t OppIndexEntriesInUse(const store::MessageIndex& index);
 
+/// Splits a QWK reply file back into stored replies (PacketLifecycle's split_qwk_reply);
+/// 0 when done.
+using QwkReplySplitter = std::function<int(const std::string& msg_file)>;
+
 /// Steps 1 to 9. Problems and notices are shown here; a refused packet leaves the work
-/// directory (kNotOpened). Sets Session::message_base_missing.
-RecognitionResult RecognisePacket(IntakeEnv& env, bool resumed);
+/// directory (kNotOpened). Sets IntakeSession::message_base_missing. `split` turns a QWK
+/// reply file found in the work directory back into stored replies; a failure is shown
+/// (SplitErrorText) and the opening goes on. Without `split` the file stays as it is.
+RecognitionResult RecognisePacket(IntakeEnv& env, bool resumed, const QwkReplySplitter& split = {});
+
+/// The notice of a failed split of the QWK reply file: "Error -1", "Error -2", otherwise
+/// "UnErr".
+std::string SplitErrorText(int result);
 
 /// The finishing steps kept in the description: ReplyCounter, IsSysop, HasServices.
 /// Returns whether TTAPE.DAT is in the work directory (the caller starts the ticker tape
 /// when "Turn Off Ticker Tape" is off).
-bool FinishPacketOpening(session::Session& session);
+bool FinishPacketOpening(IntakeSession& session);
 
 /// Drops everything the opening built (the packet is refused or closed).
-void ReleasePacket(session::Session& session);
+void ReleasePacket(IntakeSession& session);
 
-/// The hooks packet_session.h's OpenPacket runs, for this session. `finish_more` runs
-/// after the finishing steps (the desktop's background, bulletins and ticker tape); it
-/// may be empty.
-PacketOpenHooks PacketOpenHooksOf(IntakeEnv& env, std::function<void()> finish_more = {});
-
-/// Opens the unpacked (or resumed) packet through packet_session.h's OpenPacket with these
-/// hooks: the desktop's hand-off after packet selection. Returns whether it is open.
-bool OpenUnpackedPacket(IntakeEnv& env, bool resumed, std::function<void()> finish_more = {});
-
-/// The packet given with -O, found unpacked in the work directory: the work directory is
-/// entered (problem 2 with code 3 when it does not exist) and the packet opened there as
-/// OpenUnpackedPacket does, its companion files beside it in the start directory.
-/// Returns whether it is open.
-bool OpenDirectPacket(IntakeEnv& env, std::function<void()> finish_more = {});
-
-/// What the open packet's description tells the packet closer (family, reply format,
-/// packet ID).
-PacketCloseState PacketCloseStateOf(const session::Session& session);
-/// The closing steps that belong to the open packet: closing the bundle, saving the index
-/// as MAIL.FDX, the reading statistics of the BIF file, releasing the packet.
-PacketCloseHooks PacketCloseHooksOf(IntakeEnv& env);
+/// Closes the open packet's message bundle (a failure goes to the log).
+void CloseMessageBase(IntakeSession& session);
+/// Saves the message index as MAIL.FDX in the work directory; false when there is no
+/// index to save or the write failed.
+bool SaveMessageIndex(const IntakeSession& session);
 
 /// The lines of the host information window.
-std::vector<std::string> HostInformationLines(const session::Session& session);
+std::vector<std::string> HostInformationLines(const IntakeSession& session);
 /// Desktop command 135: the host information window (title language text 130).
 void ShowHostInformation(IntakeEnv& env);
 
 /// The reading statistics of the open packet saved into its BIF file at packet close
 /// (only when "Keep BBS Information" is on). Returns the write result (0 also when the
 /// setting is off or no BIF file is named).
-int SavePacketStatistics(const session::Session& session);
+int SavePacketStatistics(const IntakeSession& session);
 
 }  // namespace poread::intake

@@ -42,17 +42,7 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   return lines;
 }
 
-session::ProgramFileContext FileContextOf(const session::Session& s) {
-  session::ProgramFileContext ctx;
-  ctx.startup_path = s.startup_path;
-  ctx.program_path = s.program_path;
-  ctx.search_path = s.search_path;
-  ctx.system_path = s.config.Get(config::kPondraSystemPath);
-  ctx.work_dir = s.work_dir;
-  return ctx;
-}
-
-std::string SessionFilePath(const session::Session& s) {
+std::string SessionFilePath(const IntakeSession& s) {
   const fs::path dir = s.startup_path.empty() ? fs::path(".") : fs::path(s.startup_path);
   return platform::FindNoCase(dir, kSessionFileName).value_or(dir / kSessionFileName).string();
 }
@@ -68,7 +58,7 @@ std::optional<fs::path> WorkFile(const std::string& work, std::string_view name)
 }
 
 // Whether the work directory may be emptied: never the start, program or root directory.
-bool MayEmpty(const session::Session& s, const std::string& work) {
+bool MayEmpty(const IntakeSession& s, const std::string& work) {
   const std::string dir = platform::WithTrailingSlash(platform::FullExpand(work));
   return !work.empty() && dir != "/" &&
          dir != platform::WithTrailingSlash(platform::FullExpand(s.startup_path)) &&
@@ -99,10 +89,11 @@ void OldArchive(IntakeEnv& env, const std::string& dir, const std::string& name,
   if (name.empty()) return;
   const std::optional<fs::path> old = platform::ResolveNoCase(fs::path(dir) / name);
   if (!old || !platform::FileExists(*old)) return;
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   env.kit.screen().Bell();
   env.kit.screen().Bell();
-  if (platform::AskYesNo(env.kit, TextWith(s, question, name), false, DialogColours(s))) {
+  if (platform::AskYesNo(env.kit, TextWith(s, question, name), false,
+                         config::DialogColours(s.colours))) {
     std::error_code ec;
     fs::remove(*old, ec);
     return;
@@ -124,8 +115,8 @@ void OldArchive(IntakeEnv& env, const std::string& dir, const std::string& name,
 
 // Asks whether a file that came with the packet moves to the attach directory.
 bool ConfirmMove(IntakeEnv& env, const std::string& name) {
-  session::Session& s = env.session;
-  const platform::WindowColors colours = DialogColours(s);
+  IntakeSession& s = env.session;
+  const platform::WindowColors colours = config::DialogColours(s.colours);
   const int width = std::max<int>(40, static_cast<int>(name.size()) + 6);
   const int left = (platform::kScreenCols - width) / 2 + 1;
   const int top = env.kit.screen().Rows() / 2 - 4;
@@ -151,7 +142,7 @@ void DeleteFromPacket(IntakeEnv& env, const std::string& packet, const FileSpec&
 // POFILE.LST: files that came with the packet move to the attach directory and leave the
 // packet, so that they do not come back at the next opening.
 void MoveAttachedFiles(IntakeEnv& env, const std::string& packet) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
   const std::optional<fs::path> list = WorkFile(work, "POFILE.LST");
   if (!list) return;
@@ -185,7 +176,7 @@ void MoveAttachedFiles(IntakeEnv& env, const std::string& packet) {
 
 // PONLV2.DAT and PONLV2.IDX: a nodelist update brought by the packet.
 void InstallNodelist(IntakeEnv& env, const std::string& packet) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
   const std::optional<fs::path> data = WorkFile(work, "PONLV2.DAT");
   if (!data) return;
@@ -221,7 +212,7 @@ void InstallNodelist(IntakeEnv& env, const std::string& packet) {
 // ---------------------------------------------------------------------------------------
 // PSESSION.DAT
 
-SessionRecord SessionRecordOf(const session::Session& s) {
+SessionRecord SessionRecordOf(const IntakeSession& s) {
   SessionRecord r;
   r.packet_path = s.packet_dir + s.packet_file;
   r.reply_path = s.reply_dir + s.reply_file;
@@ -290,7 +281,7 @@ std::optional<SessionRecord> ParseSessionFile(std::string_view text) {
   return record;
 }
 
-void ApplySessionRecord(session::Session& s, const SessionRecord& r) {
+void ApplySessionRecord(IntakeSession& s, const SessionRecord& r) {
   const platform::PathParts packet = platform::SplitPath(r.packet_path);
   s.packet_dir = packet.dir;
   s.packet_file = packet.name + packet.ext;
@@ -344,13 +335,13 @@ bool WriteSessionFile(IntakeEnv& env) {
   return false;
 }
 
-bool DeleteSessionFile(const session::Session& s) {
+bool DeleteSessionFile(const IntakeSession& s) {
   const std::string path = SessionFilePath(s);
   if (::unlink(path.c_str()) == 0) return !SessionFileExists(s);
   return errno == ENOENT;
 }
 
-bool SessionFileExists(const session::Session& s) {
+bool SessionFileExists(const IntakeSession& s) {
   return platform::FileExists(SessionFilePath(s));
 }
 
@@ -358,7 +349,7 @@ bool SessionFileExists(const session::Session& s) {
 // Unpacking, resuming, opening
 
 bool UnpackPacket(IntakeEnv& env) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
   if (::mkdir(work.c_str(), 0777) != 0 && errno != EEXIST) {
     ShowProblem(env, session::problem::kWorkDirUnavailable, std::to_string(errno), work);
@@ -369,7 +360,7 @@ bool UnpackPacket(IntakeEnv& env) {
     return false;
   }
 
-  s.archiver_choice = session::ArchiverChoice::kUndecided;
+  s.archiver_choice = ArchiverChoice::kUndecided;
   s.archive_dos_error = s.archive_exit_code = 0;
   const std::string packet = s.packet_dir + s.packet_file;
   ArchiveRequest request;
@@ -398,7 +389,7 @@ bool UnpackPacket(IntakeEnv& env) {
 }
 
 int ResumeOrChoose(IntakeEnv& env, const std::function<int()>& new_choice) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   if (s.direct_open || !SessionFileExists(s)) return new_choice ? new_choice() : -1;
 
   const std::string path = SessionFilePath(s);
@@ -407,7 +398,7 @@ int ResumeOrChoose(IntakeEnv& env, const std::function<int()>& new_choice) {
   const std::optional<SessionRecord> record = ParseSessionFile(text);
 
   const bool discard = platform::AskYesNo(env.kit, s.Text(session::text::kDiscardSessionQuestion),
-                                          false, DialogColours(s));
+                                          false, config::DialogColours(s.colours));
   if (discard) {
     DeleteSessionFile(s);
     const std::string work = platform::WithTrailingSlash(s.work_dir);
@@ -432,7 +423,7 @@ int ResumeOrChoose(IntakeEnv& env, const std::function<int()>& new_choice) {
     ShowProblem(env, session::problem::kWorkDirUnavailable, std::to_string(err), work);
     return -1;
   }
-  s.archiver_choice = session::ArchiverChoice::kUndecided;
+  s.archiver_choice = ArchiverChoice::kUndecided;
   s.packet_open = true;
   return 1;
 }
@@ -448,7 +439,8 @@ std::string DecodePacketPassword(std::string_view stored) {
 bool PacketPasswordAccepted(IntakeEnv& env, std::string_view stored) {
   if (stored.empty()) return true;
   std::string answer;
-  if (!platform::AskLine(env.kit, "Enter Password : ", 20, answer, DialogColours(env.session))) {
+  if (!platform::AskLine(env.kit, "Enter Password : ", 20, answer,
+                         config::DialogColours(env.session.colours))) {
     return false;
   }
   for (char& c : answer) {
@@ -457,45 +449,11 @@ bool PacketPasswordAccepted(IntakeEnv& env, std::string_view stored) {
   return answer == DecodePacketPassword(stored);
 }
 
-bool OpenPacket(IntakeEnv& env, bool resumed, const PacketOpenHooks& hooks) {
-  session::Session& s = env.session;
-  const RecognitionResult result = hooks.recognise ? hooks.recognise(resumed) : RecognitionResult{};
-  switch (result.outcome) {
-    case Recognition::kNotOpened:
-      s.packet_open = false;
-      return false;
-    case Recognition::kNoControlFile:
-      HandleNoControlFile(env);
-      return false;
-    case Recognition::kOpened:
-      break;
-  }
-  if (!PacketPasswordAccepted(env, result.stored_password)) {
-    if (hooks.release) hooks.release();
-    if (resumed || s.direct_open) {
-      // The work directory may hold replies of the interrupted session: it stays, and so
-      // does PSESSION.DAT.
-      if (::chdir(s.startup_path.c_str()) != 0) {
-        ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
-                    s.startup_path);
-      }
-      s.packet_open = false;
-    } else {
-      LeaveWorkDirectory(env);
-    }
-    return false;
-  }
-  if (hooks.finish) hooks.finish();
-  s.packet_open = true;
-  WriteSessionFile(env);
-  return true;
-}
-
 void HandleNoControlFile(IntakeEnv& env) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const std::string command = s.config.Get(config::kExpansionCommand);
   const std::string program = config::ProgramWord(command);
-  const session::ProgramLookup lookup = session::FindProgram(FileContextOf(s), program);
+  const session::ProgramLookup lookup = session::FindProgram(env.file_context(), program);
   if (!program.empty() && lookup.found) {
     ShowProblem(env, session::problem::kNoControlFile, command, s.packet_file,
                 std::to_string(s.archive_exit_code) +
@@ -515,9 +473,10 @@ void HandleNoControlFile(IntakeEnv& env) {
 }
 
 bool LeaveWorkDirectory(IntakeEnv& env) {
-  session::Session& s = env.session;
+  IntakeSession& s = env.session;
   const std::string work = platform::WithTrailingSlash(s.work_dir);
-  MessageWindow message(env.kit, DialogColours(s), s.Text(session::text::kLeavingWorkDirectory));
+  MessageWindow message(env.kit, config::DialogColours(s.colours),
+                        s.Text(session::text::kLeavingWorkDirectory));
   if (::chdir(s.startup_path.c_str()) != 0) {
     ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), work,
                 s.startup_path);

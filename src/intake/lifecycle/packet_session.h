@@ -1,15 +1,16 @@
 #pragma once
-// A packet's life in the work directory: unpacking it, opening it, the session record
-// PSESSION.DAT that lets an interrupted run resume, the packet password, and leaving
-// the work directory again. Closing the packet (packing the replies) is packet_close.h.
+// A packet's life in the work directory, the pieces PacketLifecycle
+// (packet_lifecycle.h) puts in order: unpacking it, the session record PSESSION.DAT that
+// lets an interrupted run resume, the packet password, and leaving the work directory
+// again. Closing the packet (packing the replies) is packet_close.h.
 //
-// The packet and its companions are named by the session (Session::packet_dir,
+// The packet and its companions are named by the session (IntakeSession::packet_dir,
 // packet_file, reply_dir, reply_file, hold_file, bif_file, work_dir; directories with a
 // trailing "/"). While a packet is open the work directory is the reader's current
-// directory. Lifecycle: closed -> (ResumeOrChoose, UnpackPacket) unpacked -> (OpenPacket)
-// open, PSESSION.DAT written -> (ClosePacket) closed, PSESSION.DAT removed unless packing
-// failed. A crash between open and close leaves PSESSION.DAT and the work directory; the
-// next start offers them back.
+// directory. Lifecycle: closed -> (ResumeOrChoose, UnpackPacket) unpacked ->
+// (PacketLifecycle::Open) open, PSESSION.DAT written -> (PacketLifecycle::Close) closed,
+// PSESSION.DAT removed unless packing failed. A crash between open and close leaves
+// PSESSION.DAT and the work directory; the next start offers them back.
 //
 // PSESSION.DAT (in the start directory) is plain text, nine lines, each ended by "\n"
 // (a "\r" before it is accepted when read): 1 packet directory + packet name, 2 reply
@@ -47,7 +48,7 @@ struct SessionRecord {
 };
 
 /// The record of the session's open packet (commands from the configuration in force).
-SessionRecord SessionRecordOf(const session::Session& session);
+SessionRecord SessionRecordOf(const IntakeSession& session);
 /// The file's text; empty with `error` set when a line is longer than its limit.
 std::string SessionFileText(const SessionRecord& record, std::string* error = nullptr);
 /// The record from the file's text; nullopt when it has fewer than nine lines or a line
@@ -55,7 +56,7 @@ std::string SessionFileText(const SessionRecord& record, std::string* error = nu
 std::optional<SessionRecord> ParseSessionFile(std::string_view text);
 /// Takes a record back: packet and reply paths split into directory and name, the four
 /// commands into the configuration in memory, the work directory.
-void ApplySessionRecord(session::Session& session, const SessionRecord& record);
+void ApplySessionRecord(IntakeSession& session, const SessionRecord& record);
 
 /// Writes PSESSION.DAT for the open packet into the start directory (through a temporary
 /// file renamed into place). A record that does not fit, or a failed write, is shown as a
@@ -63,9 +64,9 @@ void ApplySessionRecord(session::Session& session, const SessionRecord& record);
 bool WriteSessionFile(IntakeEnv& env);
 /// Removes PSESSION.DAT (in any letter case) from the start directory. True when no such
 /// file remains.
-bool DeleteSessionFile(const session::Session& session);
+bool DeleteSessionFile(const IntakeSession& session);
 /// Whether PSESSION.DAT exists in the start directory.
-bool SessionFileExists(const session::Session& session);
+bool SessionFileExists(const IntakeSession& session);
 
 /// Unpacks the chosen packet: creates the work directory (problem 2 when it cannot be
 /// made or entered) and makes it current, resets the archiver choice, extracts the whole
@@ -100,24 +101,6 @@ struct RecognitionResult {
   /// empty when the packet has none.
   std::string stored_password;
 };
-
-/// The steps of opening that belong to the packet readers.
-struct PacketOpenHooks {
-  /// Recognises the family and imports the packet (resumed: it was unpacked earlier).
-  std::function<RecognitionResult(bool resumed)> recognise;
-  /// The rest of the opening once the password was passed (reply counter, background,
-  /// bulletins, ticker tape). May be empty.
-  std::function<void()> finish;
-  /// Releases what `recognise` built when the packet is refused at the password. May be
-  /// empty.
-  std::function<void()> release;
-};
-
-/// Opens the unpacked (or resumed) packet: recognition through the hooks; without a
-/// control file HandleNoControlFile; with a packet password the password entry (a wrong
-/// answer releases the packet and leaves the work directory without packing anything);
-/// then the rest of the opening and PSESSION.DAT. Returns whether the packet is open.
-bool OpenPacket(IntakeEnv& env, bool resumed, const PacketOpenHooks& hooks);
 
 /// The stored password as the user types it: every byte shifted right by one bit.
 std::string DecodePacketPassword(std::string_view stored);

@@ -35,7 +35,7 @@ std::vector<std::string> BbsStatisticsLines(const BbsInfoRec& rec) {
   return lines;
 }
 
-bool EditBbsInfo(session::Session& s, pf::Kit& kit, const std::filesystem::path& file) {
+bool EditBbsInfo(IntakeSession& s, pf::Kit& kit, const std::filesystem::path& file) {
   BbsInfoRec rec = ReadBbsInfo(file).record;
   const int top = std::max(1, (kit.screen().Rows() - 13) / 2 + 1);
   const int left = (pf::kScreenCols - kWindowWidth) / 2 + 1;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "intake/archives/intake_env.h"
 #include "intake/packet_list/bbs_info.h"
 #include "platform/kit/kit.h"
-#include "session/app/session_state.h"
 
 namespace poread::intake {
 
@@ -23,6 +23,6 @@ std::vector<std::string> BbsStatisticsLines(const BbsInfoRec& rec);
 
 /// Edits `file`; true when the user accepted and the file was written. A failed write is
 /// reported in a notice.
-bool EditBbsInfo(session::Session& session, platform::Kit& kit, const std::filesystem::path& file);
+bool EditBbsInfo(IntakeSession& session, platform::Kit& kit, const std::filesystem::path& file);
 
 }  // namespace poread::intake

@@ -21,7 +21,7 @@ std::string RunDirectory(const std::string& setting, const std::string& startup_
 
 }  // namespace
 
-bool RunMailLocationScreen(session::Session& s, pf::Kit& kit) {
+bool RunMailLocationScreen(IntakeSession& s, pf::Kit& kit) {
   config::ConfigRecord& cfg = s.config;
   std::string inbound = cfg.Get(config::kInboundMailDirectory);
   std::string outbound = cfg.Get(config::kOutboundMailDirectory);

@@ -11,8 +11,8 @@
 // setting expanded (the start directory when empty) + "WORK/". The work directory field
 // cannot be changed while a packet is open.
 
+#include "intake/archives/intake_env.h"
 #include "platform/kit/kit.h"
-#include "session/app/session_state.h"
 
 namespace poread::intake {
 
@@ -20,6 +20,6 @@ namespace poread::intake {
 inline constexpr std::uint16_t kMailLocationHelpBase = 950;
 
 /// Runs the screen; true when the user accepted it.
-bool RunMailLocationScreen(session::Session& session, platform::Kit& kit);
+bool RunMailLocationScreen(IntakeSession& session, platform::Kit& kit);
 
 }  // namespace poread::intake

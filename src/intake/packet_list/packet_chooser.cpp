@@ -125,7 +125,7 @@ class Chooser {
   void Refuse() { kit_.screen().Bell(); }
 
   IntakeEnv& env_;
-  session::Session& s_;
+  IntakeSession& s_;
   pf::Kit& kit_;
   std::string spec_;
   const ChooserSpeech* speech_;
@@ -381,7 +381,7 @@ Chooser::Next Chooser::RunTool(std::uint32_t tool, const PacketListEntry* entry)
       Delete(names.reply_dir, names.hold);
       break;
     case kToolStrip: {
-      s_.archiver_choice = session::ArchiverChoice::kUndecided;
+      s_.archiver_choice = ArchiverChoice::kUndecided;
       ArchiveRequest request;
       request.operation = ArchiveOperation::kDelete;
       request.archive = names.packet_dir + names.packet;
@@ -403,7 +403,7 @@ Chooser::Next Chooser::RunTool(std::uint32_t tool, const PacketListEntry* entry)
         Refuse();
         return Next::kStay;
       }
-      config::RunCommand(config::MakeRunContext(s_, kit_), ExpandPacketCommand(command, names));
+      config::RunCommand(env_.run_context(), ExpandPacketCommand(command, names));
       break;
     }
   }

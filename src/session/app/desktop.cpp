@@ -12,9 +12,9 @@
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
 #include "config/runner/command_runner.h"
+#include "intake/lifecycle/packet_lifecycle.h"
 #include "intake/lifecycle/packet_open.h"
 #include "intake/packet_list/mail_location_screen.h"
-#include "intake/packet_list/packet_selection.h"
 #include "platform/kit/menu_library.h"
 #include "platform/kit/menu_runner.h"
 #include "platform/kit/notice.h"
@@ -30,7 +30,7 @@
 #include "session/wiring/editor_services.h"
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/packet_screens.h"
-#include "store/messages/mail_fdx.h"
+#include "session/wiring/session_contexts.h"
 
 namespace poread::session {
 namespace {
@@ -55,41 +55,6 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
   };
 }
 
-// What follows a packet's opening here: its welcome and news screens (a packet read before
-// follows "Skip Auto Bulletins") and the BBS's ticker tape.
-void AfterPacketOpened(intake::IntakeEnv& env, Kit& kit) {
-  Session& s = env.session;
-  s.index_at_open = store::MailFdxBytes(s.packet.index);
-  ShowNewsScreens(s, kit, s.packet.description.ReadBefore);
-  if (!s.config.Get(config::kTurnOffTickerTape)) {
-    s.keys.Ticker().Reset(kit.screen());
-    s.keys.Ticker().Load(s.work_dir + intake::kTickerTapeName, kit.Ticks());
-  }
-}
-
-// Closes the open packet: replies packed, the index stored, the ticker tape emptied.
-void CloseOpenPacket(intake::IntakeEnv& env, Kit& kit) {
-  Session& s = env.session;
-  intake::PacketCloseHooks hooks = intake::PacketCloseHooksOf(env);
-  hooks.reset_ticker = [&s, &kit] { s.keys.Ticker().Reset(kit.screen()); };
-  intake::PacketCloseState state = intake::PacketCloseStateOf(s);
-  state.index_changed = store::MailFdxBytes(s.packet.index) != s.index_at_open;
-  intake::ClosePacket(env, state, hooks);
-  s.index_at_open.clear();
-}
-
-// The readers' steps of opening and closing a packet, handed to packet selection. After
-// the opening the packet's welcome and news screens show; a packet read before follows
-// "Skip Auto Bulletins".
-intake::SelectionHooks PacketHooks(intake::IntakeEnv& env, Kit& kit) {
-  intake::SelectionHooks hooks;
-  hooks.open_packet = [&env, &kit](bool resumed) {
-    return intake::OpenUnpackedPacket(env, resumed, [&env, &kit] { AfterPacketOpened(env, kit); });
-  };
-  hooks.close_packet = [&env, &kit] { CloseOpenPacket(env, kit); };
-  return hooks;
-}
-
 // Colour-record offsets of the desktop's own roles. The record names the backdrop
 // character and attribute among the kit's further slots; the rest are chosen to match.
 struct DesktopColours {
@@ -99,12 +64,13 @@ struct DesktopColours {
   static constexpr std::size_t kStatus = 64;
 };
 
-// The dialog colours and report settings are the intake's, so every question and
-// problem window of the program looks and reads alike.
-using intake::DialogColours;
+// Every question and problem window of the program looks and reads alike.
+platform::WindowColors DialogColours(const Session& s) {
+  return config::DialogColours(s.colours);
+}
 
 ReportSettings Reports(const Session& s) {
-  return intake::ReportSettingsOf(s);
+  return ReportSettingsOf(s);
 }
 
 // Desktop command codes.
@@ -265,9 +231,11 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
     case kAbout:
       About();
       return;
-    case kMailLocations:
-      intake::RunMailLocationScreen(s_, kit_);
+    case kMailLocations: {
+      intake::IntakeSession packet_state = IntakeSessionOf(s_);
+      intake::RunMailLocationScreen(packet_state, kit_);
       return;
+    }
     case kOtherPacket:
       OtherPacket();
       return;
@@ -291,12 +259,12 @@ void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
       return;
     case kBbsInfo: {
       KitReportView view(kit_);
-      intake::IntakeEnv env{s_, kit_, view};
+      intake::IntakeEnv env = IntakeEnvOf(s_, kit_, view);
       intake::ShowHostInformation(env);
       return;
     }
     case kShell:
-      config::RunCommand(config::MakeRunContext(s_, kit_), "");
+      config::RunCommand(RunContextOf(s_, kit_), "");
       return;
     case kPersonalMail:
       ReadPersonalMail(s_, kit_);
@@ -339,8 +307,8 @@ void Desktop::OtherPacket() {
   runner_.reset();
   {
     KitReportView view(kit_);
-    intake::IntakeEnv env{s_, kit_, view};
-    intake::SelectAndOpen(env, true, PacketHooks(env, kit_));
+    intake::IntakeEnv env = IntakeEnvOf(s_, kit_, view);
+    s_.lifecycle.SelectAndOpen(env, true);
   }
   if (!LoadMenu()) {
     s_.quit = true;
@@ -534,7 +502,9 @@ int RunDesktopSession(Session& s, Kit& kit) {
                       static_cast<std::uint16_t>(s.config.Get(config::kMouseCursorMask)));
   }
   // The global hot keys, the screen saver and the ticker tape.
-  config::InstallKeyReader(s.keys, s, kit);
+  config::InstallKeyReader(s.keys, KeyReaderSetupOf(s, kit), kit);
+  // What the application adds to opening and closing a packet.
+  s.lifecycle.SetHooks(LifecycleHooksOf(s, kit));
   KitReportView editor_reports(kit);
   InstallKeyServices(s, kit, editor_reports);
   std::uint32_t last_status = 0;
@@ -586,11 +556,11 @@ int RunDesktopSession(Session& s, Kit& kit) {
   // Choose and open a packet, or open the one given already unpacked, unless told not to.
   if (!s.skip_open) {
     KitReportView view(kit);
-    intake::IntakeEnv env{s, kit, view};
+    intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
     if (s.direct_open) {
-      intake::OpenDirectPacket(env, [&env, &kit] { AfterPacketOpened(env, kit); });
+      s.lifecycle.OpenDirect(env);
     } else {
-      intake::SelectAndOpen(env, false, PacketHooks(env, kit));
+      s.lifecycle.SelectAndOpen(env, false);
     }
     DrawDesktop(s, kit);
   }
@@ -601,8 +571,8 @@ int RunDesktopSession(Session& s, Kit& kit) {
   // Shutdown: the open packet is closed first (replies packed, index stored).
   if (s.packet_open) {
     KitReportView view(kit);
-    intake::IntakeEnv env{s, kit, view};
-    CloseOpenPacket(env, kit);
+    intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
+    s.lifecycle.Close(env);
   }
   // Shutdown steps that still have the screen.
   kit.SetKeyHook({});  // both refer to this function's locals

@@ -1,6 +1,8 @@
 #pragma once
-// The session: every value that lives for the whole run, in one object passed to whoever
-// needs it (never scattered globals).
+// The session: every value that lives for the whole run, in one object (never scattered
+// globals). Only the application (session/app, session/screens, session/wiring) sees it;
+// the layers below get the narrow contexts the wiring builds from it
+// (session/wiring/session_contexts.h).
 //
 // Directories held here are POSIX paths with a trailing "/". The configuration and colour
 // records, the language table and the activity log live here from start-up to shutdown;
@@ -14,6 +16,8 @@
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
 #include "intake/archives/archiver_table.h"
+#include "intake/archives/intake_env.h"
+#include "intake/lifecycle/packet_lifecycle.h"
 #include "output/viewer/ansi_display.h"
 #include "platform/kit/help_viewer.h"
 #include "platform/kit/pick_list.h"
@@ -24,13 +28,6 @@
 #include "store/reader/message_reader.h"
 
 namespace poread::session {
-
-/// Who runs the archive operations of the open packet.
-enum class ArchiverChoice : std::uint8_t {
-  kUndecided,  ///< identify the archive at the next operation
-  kInternal,   ///< the internal ZIP library
-  kExternal,   ///< the configured commands (archiver detection is off)
-};
 
 struct Session {
   /// The command-line parameters (argv[1] on), as typed.
@@ -63,7 +60,7 @@ struct Session {
 
   /// Which archiver runs the archive operations of this packet: undecided until the
   /// first operation identifies an archive; reset before a packet is unpacked.
-  ArchiverChoice archiver_choice = ArchiverChoice::kUndecided;
+  intake::ArchiverChoice archiver_choice = intake::ArchiverChoice::kUndecided;
   /// Set when a member of the unpacked packet was deflated: replies the internal ZIP
   /// library makes are then deflated too.
   bool reply_deflate = false;
@@ -115,9 +112,8 @@ struct Session {
   intake::ArchiverTable archivers;
   /// The global hot keys, the screen saver and the ticker tape.
   config::KeyReader keys;
-  /// The open packet's index as MAIL.FDX bytes when it was opened, so closing can tell
-  /// whether the reading state changed and must go back into the packet.
-  std::vector<std::uint8_t> index_at_open;
+  /// Opens and closes packets; keeps what closing needs to know of the opening.
+  intake::PacketLifecycle lifecycle;
   /// The help file and its viewer; not open (help off) when the file could not be read.
   platform::HelpViewer help;
   /// The open packet: description, conferences, message index and bundle. Reset at
@@ -134,8 +130,6 @@ struct Session {
   /// read); empty otherwise.
   std::vector<std::string> highlight_keywords;
 
-  /// The values the program-file lookups read.
-  ProgramFileContext FileContext() const;
   /// The text of language slot `number` ("" when empty).
   const std::string& Text(int number) const { return language.Fetch(number); }
 };

@@ -6,6 +6,7 @@
 #include "config/record/config_upgrade.h"
 #include "platform/os/dos_files.h"
 #include "session/services/command_line.h"
+#include "session/wiring/session_contexts.h"
 
 namespace poread::session {
 namespace {
@@ -88,7 +89,7 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
 
   // The language file must exist before anything can be said in it.
   {
-    ProgramFileContext ctx = s.FileContext();
+    ProgramFileContext ctx = FileContextOf(s);
     ctx.system_path.clear();  // the configuration is not read yet
     ctx.current_dir = s.startup_path;
     s.language_file = SearchFile(ctx, "POLANG.DEF");
@@ -105,7 +106,7 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
   // Program files. The configuration is not loaded yet, so the system path is not known;
   // the search list alone decides.
   {
-    ProgramFileContext ctx = s.FileContext();
+    ProgramFileContext ctx = FileContextOf(s);
     ctx.system_path.clear();
     ctx.current_dir = s.startup_path;
     s.cfg_file = LocateProgramFile(ctx, args, "-C", "POREAD.CFG", s.program_path);

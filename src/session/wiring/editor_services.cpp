@@ -1,7 +1,7 @@
 #include "session/wiring/editor_services.h"
 
 #include "config/runner/command_runner.h"
-#include "intake/archives/archive_operation.h"
+#include "session/wiring/session_contexts.h"
 
 namespace poread::session {
 
@@ -12,8 +12,8 @@ config::EditorEnvironment EditorEnvironmentOf(Session& s, platform::Kit& kit, Re
   env.colours = &s.colours;
   env.texts = config::EditorTexts::From(s.language);
   env.reports = &reports;
-  env.report_settings = intake::ReportSettingsOf(s);
-  env.run_command = config::CommandRunnerFor(config::MakeRunContext(s, kit));
+  env.report_settings = ReportSettingsOf(s);
+  env.run_command = config::CommandRunnerFor(RunContextOf(s, kit));
   env.show_help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   return env;
 }

@@ -10,6 +10,7 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/reader_environment.h"
+#include "session/wiring/session_contexts.h"
 #include "store/messages/message_decoder.h"
 #include "store/reader/conference_reading.h"
 
@@ -18,17 +19,8 @@ namespace {
 
 using platform::Kit;
 
-// Colour-record offsets of the dialog windows (as the desktop uses them).
-constexpr std::size_t kDialogText = 135;
-constexpr std::size_t kDialogTitle = 136;
-constexpr std::size_t kDialogFrame = 143;
 // Clock ticks of the pause after commands 41 and 42.
 constexpr std::uint32_t kOneSecond = 18;
-
-platform::WindowColors DialogColours(const Session& s) {
-  return platform::WindowColors{s.colours.Attribute(kDialogText), s.colours.Attribute(kDialogFrame),
-                                s.colours.Attribute(kDialogTitle)};
-}
 
 // After commands 41 and 42: the counts follow the index, and a window says what was done.
 void AfterBulkChange(Session& s, Kit& kit, std::string_view what) {
@@ -38,7 +30,8 @@ void AfterBulkChange(Session& s, Kit& kit, std::string_view what) {
   const int top = (kit.screen().Rows() - 3) / 2 + 1;
   platform::ScopedWindow window(
       kit.windows(), platform::ScreenRect{top, left, top + 2, left + width - 1},
-      platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath, DialogColours(s));
+      platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+      config::DialogColours(s.colours));
   window->Write(platform::WindowPos{1, 2}, what);
   kit.WaitKeyFor(kOneSecond);
 }
@@ -57,7 +50,7 @@ store::ListEnvironment MakeListEnvironment(Session& s, Kit& kit) {
   store::ListEnvironment env(kit, s.packet, s.config, s.language, s.work_dir);
   env.colours.pick = platform::PickColours::FromBytes(s.colours.PickListColours());
   env.colours.to_user = env.colours.pick.hot;
-  env.colours.status = DialogColours(s);
+  env.colours.status = config::DialogColours(s.colours);
   env.read_message = MessageReader(s, kit);
   env.subject_list = SubjectListHookOf(s, kit);
   env.participant_list = ParticipantListHookOf(s, kit);
@@ -83,11 +76,7 @@ store::ConferenceScreens MakeConferenceScreens(Session& s, Kit& kit) {
       &s.conference_list_position};
   screens.report_problem = [&s, &kit](int number, std::string_view text) {
     KitReportView view(kit);
-    ReportSettings settings;
-    settings.poert_file = s.poert_file;
-    settings.current_dir = s.startup_path;
-    settings.speech = s.speech;
-    ShowProblem(view, settings, number, text);
+    ShowProblem(view, ReportSettingsOf(s), number, text);
   };
   return screens;
 }

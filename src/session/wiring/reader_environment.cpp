@@ -9,6 +9,7 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
+#include "session/wiring/session_contexts.h"
 
 namespace poread::session {
 namespace {
@@ -56,11 +57,7 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
   };
   env.report = [&s, &kit](ReportKind kind, int number, std::string_view text) {
     KitReportView view(kit);
-    ReportSettings settings;
-    settings.poert_file = s.poert_file;
-    settings.current_dir = s.startup_path;
-    settings.speech = s.speech;
-    ShowReport(view, settings, kind, number, text);
+    ShowReport(view, ReportSettingsOf(s), kind, number, text);
   };
   env.drawing.ansi_line = [&s](platform::Screen& screen, const platform::ScreenRect& area,
                                std::string_view line, platform::Attr colour, bool page_start) {
@@ -77,7 +74,7 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
     output::WriteColourCoded(row, platform::WindowPos{1, 1}, line, colour);
   };
   env.actions.run_command = [&s, &kit](const std::string& command) {
-    return config::RunCommand(config::MakeRunContext(s, kit), command);
+    return config::RunCommand(RunContextOf(s, kit), command);
   };
   env.actions.edit_file = [&s, &kit](const std::filesystem::path& file, std::string_view title) {
     KitReportView view(kit);

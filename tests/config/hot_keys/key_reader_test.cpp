@@ -44,7 +44,35 @@ class KeyReaderTest : public ::testing::Test {
     });
   }
 
-  void Install() { InstallKeyReader(reader_, s_, hk_.kit()); }
+  // The setup the session's wiring builds, from the fake session.
+  void Install() {
+    KeyReaderSetup setup;
+    setup.table = HotKeyTable::From(s_.config);
+    setup.saver = ScreenSaverSettings::From(s_.config, s_.startup_path);
+    setup.ticker_delay = s_.ticker_delay;
+    setup.run_context = [this] {
+      RunContext ctx;
+      ctx.kit = &hk_.kit();
+      ctx.config = &s_.config;
+      ctx.colours = &s_.colours;
+      ctx.files.startup_path = s_.startup_path;
+      ctx.files.program_path = s_.program_path;
+      ctx.files.search_path = s_.search_path;
+      ctx.files.system_path = s_.config.Get(kPondraSystemPath);
+      ctx.files.work_dir = s_.work_dir;
+      ctx.reports.poert_file = s_.poert_file;
+      ctx.reports.current_dir = s_.startup_path;
+      ctx.reports.speech = s_.speech;
+      ctx.log = &s_.log;
+      ctx.startup_path = s_.startup_path;
+      ctx.debug = s_.debug;
+      ctx.archiver_pause = s_.archiver_pause;
+      return ctx;
+    };
+    setup.text = [this](int number) { return s_.Text(number); };
+    setup.dialog_colours = DialogColours(s_.colours);
+    InstallKeyReader(reader_, std::move(setup), hk_.kit());
+  }
 
   // Runs a screen's key wait over the scripted keys; returns the key the screen got.
   Key ScreenGets(std::initializer_list<Key> keys) {

@@ -60,7 +60,7 @@ TEST_F(ArchiveOperationTest, ExternalCommandsAreSubstitutedRunAndLogged) {
     const ArchiveOutcome out = Extract(in_ / c.archive);
     EXPECT_TRUE(out.ok);
     EXPECT_FALSE(out.library);
-    EXPECT_EQ(s_.archiver_choice, session::ArchiverChoice::kExternal);
+    EXPECT_EQ(s_.archiver_choice, ArchiverChoice::kExternal);
     EXPECT_EQ(test::ReadText(Work() / "CONTROL.DAT"), "control\r\n");
     std::string logged = c.logged;
     logged.replace(logged.find('@'), 1, (in_ / c.archive).string());
@@ -76,18 +76,18 @@ TEST_F(ArchiveOperationTest, DetectorPicksTheLibraryOrTheRecognisedArchiver) {
   EXPECT_TRUE(out.ok);
   EXPECT_TRUE(out.library);
   EXPECT_TRUE(out.deflate_used);
-  EXPECT_EQ(s_.archiver_choice, session::ArchiverChoice::kInternal);
+  EXPECT_EQ(s_.archiver_choice, ArchiverChoice::kInternal);
   EXPECT_NE(LogText().find("EXPAND    : " + (in_ / "BBS.QWK").string() + "  SPEC: *.*"),
             std::string::npos);
 
   POREAD_NEED_PROGRAM("arj");
-  s_.archiver_choice = session::ArchiverChoice::kUndecided;
+  s_.archiver_choice = ArchiverChoice::kUndecided;
   test::WriteText(in_ / "CONTROL.DAT", "arj");
   ASSERT_TRUE(Shell(in_, "arj a -y BBS.ARJ CONTROL.DAT"));
   out = Extract(in_ / "BBS.ARJ");  // the configured commands are still zip's
   EXPECT_TRUE(out.ok);
   EXPECT_FALSE(out.library);
-  EXPECT_EQ(s_.archiver_choice, session::ArchiverChoice::kUndecided);
+  EXPECT_EQ(s_.archiver_choice, ArchiverChoice::kUndecided);
   EXPECT_EQ(out.command, "arj e -y -!= '" + (in_ / "BBS.ARJ").string() + "' '*'");
   EXPECT_EQ(test::ReadText(Work() / "CONTROL.DAT"), "arj");
 }
@@ -115,7 +115,7 @@ TEST_F(ArchiveOperationTest, FailuresReportTheirProblems) {
 
   view_.problems.clear();
   s_.config.Set(config::kUseArchiverDetector, true);
-  s_.archiver_choice = session::ArchiverChoice::kUndecided;
+  s_.archiver_choice = ArchiverChoice::kUndecided;
   std::string screen;  // what the progress window shows while it waits for the key
   hk_.backend().OnPoll([&](platform::HeadlessBackend& b) {
     for (int row = 1; row <= b.FrameRows(); ++row) screen += b.RowText(row) + "\n";

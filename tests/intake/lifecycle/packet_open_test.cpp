@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "intake/intake_test_env.h"
+#include "intake/lifecycle/opp_packet_files.h"
 #include "intake/opp/packet_control.h"
 #include "intake/packet_list/bbs_info.h"
 #include "session/services/problem_ids.h"
@@ -19,39 +20,8 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
-// A minimal brdinfo.dat: door version 1.20, no check, the given conference numbers, one
-// message record per conference.
-std::vector<std::uint8_t> SmallBrdInfo(const std::vector<std::uint8_t>& conferences,
-                                       std::string_view bbs_name) {
-  std::vector<std::uint8_t> b(742, 0);
-  b[0] = b[1] = b[2] = b[3] = 1;
-  const std::string version = "1.20";
-  b[4] = 4;
-  std::copy(version.begin(), version.end(), b.begin() + 5);
-  b[45] = static_cast<std::uint8_t>(bbs_name.size());
-  std::copy(bbs_name.begin(), bbs_name.end(), b.begin() + 46);
-  b.push_back(0);  // no bulletins
-  b.push_back(static_cast<std::uint8_t>(conferences.size()));
-  for (const std::uint8_t number : conferences) {
-    std::vector<std::uint8_t> rec(86, 0);
-    rec[2] = number;
-    rec[3] = 4;
-    rec[4] = 'A', rec[5] = 'r', rec[6] = 'e', rec[7] = 'a';
-    b.insert(b.end(), rec.begin(), rec.end());
-  }
-  for (const std::uint8_t number : conferences) b.insert(b.end(), {1, 0, number, 0, ' '});
-  return b;
-}
-
-std::vector<std::uint8_t> MailDat(int messages) {
-  std::vector<std::uint8_t> mail;
-  for (int i = 0; i < messages; ++i) {
-    const std::vector<std::uint8_t> lead = {1, 0, 0, 0, 190, 0, 0, ' ', 0, 0, 0, 0, 0, 0};
-    mail.insert(mail.end(), lead.begin(), lead.end());
-    mail.resize(mail.size() + 190, 0);
-  }
-  return mail;
-}
+using testenv::MailDat;
+using testenv::SmallBrdInfo;
 
 class PacketOpenTest : public IntakeTest {
  protected:
@@ -226,12 +196,12 @@ TEST_F(PacketOpenTest, FinishingCountsRepliesAndNotesTheSysop) {
   PutText("SERVICES.PO", "x");
   s_.packet.description.UserName = "Jo Sysop";
   s_.packet.description.SysopName = "JO SYSOP";
-  EXPECT_FALSE(FinishPacketOpening(s_));
+  EXPECT_FALSE(FinishPacketOpening(env_.session));
   EXPECT_EQ(s_.packet.description.ReplyCounter, 2);
   EXPECT_TRUE(s_.packet.description.IsSysop);
   EXPECT_TRUE(s_.packet.description.HasServices);
   PutText("ttape.dat", "news");
-  EXPECT_TRUE(FinishPacketOpening(s_));
+  EXPECT_TRUE(FinishPacketOpening(env_.session));
 }
 
 TEST_F(PacketOpenTest, HostInformationLines) {
@@ -271,14 +241,14 @@ TEST_F(PacketOpenTest, HostInformationLines) {
       "Compress Cmd   : zip %s",
       "Delete Cmd     : zip -d %s",
   };
-  EXPECT_EQ(HostInformationLines(s_), expected);
+  EXPECT_EQ(HostInformationLines(env_.session), expected);
 
   d.Address = {};
   ASSERT_EQ(s_.packet.conferences.Create(1), 0);
   store::ConferenceRec rec;
   rec.PF = store::pfTaglines;
   s_.packet.conferences.Put(0, rec);
-  const auto lines = HostInformationLines(s_);
+  const auto lines = HostInformationLines(env_.session);
   EXPECT_EQ(lines[1], "FidoNetAddress : NOT A MEMBER OF FIDONET");
   EXPECT_EQ(lines[8], "Taglines       : YES");
 }
@@ -306,11 +276,11 @@ TEST_F(PacketOpenTest, ReadingStatisticsAreSavedAtClose) {
   s_.packet.LastConference = 1;
   s_.packet.LastMessage = 3;
   s_.config.Set(config::kKeepBbsInformation, false);
-  EXPECT_EQ(SavePacketStatistics(s_), 0);
+  EXPECT_EQ(SavePacketStatistics(env_.session), 0);
   EXPECT_FALSE(fs::exists(in_ / "BBS.BIF"));  // "Keep BBS Information" is off
 
   s_.config.Set(config::kKeepBbsInformation, true);
-  EXPECT_EQ(SavePacketStatistics(s_), 0);
+  EXPECT_EQ(SavePacketStatistics(env_.session), 0);
   const BbsInfoRead bif = ReadBbsInfo(in_ / "BBS.BIF");
   ASSERT_TRUE(bif.ok());
   EXPECT_EQ(bif.record.TotalMessages, 4);
@@ -331,93 +301,6 @@ TEST(PacketLogLines, WithoutPhoneAndAlias) {
             (std::vector<std::string>{"PACKET ID : P (QWK PACKET)",
                                       "BBS NAME  : --- NO BOARD NAME DEFINED --- ", "SYSOPNAME : S",
                                       "USER NAME : U"}));
-}
-
-}  // namespace
-}  // namespace poread::intake
-
-namespace poread::intake {
-namespace {
-
-class PacketLifeTest : public testenv::IntakeTest {
- protected:
-  PacketLifeTest() {
-    fs::create_directories(Work());
-    ::chdir(Work().c_str());
-    ChoosePacket("BBS.OPP", "BBS.REP");
-    s_.packet_open = true;
-  }
-  // brdinfo.dat with the stored password "AB" (each byte shifted left).
-  void PutPacketWithPassword() {
-    std::vector<std::uint8_t> brdinfo = SmallBrdInfo({1, 2}, "Locked Board");
-    brdinfo[259 + 158] = 2;
-    brdinfo[259 + 159] = 'A' << 1;
-    brdinfo[259 + 160] = 'B' << 1;
-    test::WriteBytes(Work() / "brdinfo.dat", brdinfo);
-    test::WriteBytes(Work() / "mail.dat", MailDat(2));
-  }
-};
-
-TEST_F(PacketLifeTest, RightPasswordOpensAndWritesTheSessionFile) {
-  PutPacketWithPassword();
-  hk_.backend().PushText("ab\r");
-  bool finished = false;
-  EXPECT_TRUE(OpenUnpackedPacket(env_, false, [&finished] { finished = true; }));
-  EXPECT_TRUE(finished);
-  EXPECT_TRUE(s_.packet_open);
-  EXPECT_EQ(s_.packet.index.MsgCount(), 2);
-  EXPECT_TRUE(fs::exists(start_ / "PSESSION.DAT"));
-}
-
-TEST_F(PacketLifeTest, WrongPasswordReleasesThePacket) {
-  PutPacketWithPassword();
-  hk_.backend().PushText("XY\r");
-  EXPECT_FALSE(OpenUnpackedPacket(env_, false));
-  EXPECT_EQ(s_.packet.index.MsgCount(), 0);
-  EXPECT_EQ(s_.packet.conferences.ConfCount(), 0);
-  EXPECT_FALSE(fs::exists(start_ / "PSESSION.DAT"));
-}
-
-TEST_F(PacketLifeTest, DirectOpenEntersTheWorkDirectory) {
-  test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Direct Board"));
-  test::WriteBytes(Work() / "mail.dat", MailDat(1));
-  ::chdir(start_.c_str());
-  s_.direct_open = true;
-  s_.packet_dir.clear();
-  EXPECT_TRUE(OpenDirectPacket(env_));
-  EXPECT_EQ(Cwd(), fs::canonical(Work()));
-  EXPECT_EQ(s_.packet.description.BbsName, "Direct Board");
-  EXPECT_TRUE(fs::exists(start_ / "BBS.BIF"));  // beside the packet in the start directory
-
-  ::chdir(start_.c_str());
-  fs::remove_all(Work());
-  EXPECT_FALSE(OpenDirectPacket(env_));
-  EXPECT_EQ(view_.problems, std::vector<int>{session::problem::kWorkDirUnavailable});
-}
-
-TEST_F(PacketLifeTest, CloseHooksSaveTheIndexAndStatistics) {
-  test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Board"));
-  test::WriteBytes(Work() / "mail.dat", MailDat(1));
-  ASSERT_EQ(RecognisePacket(env_, false).outcome, Recognition::kOpened);
-  store::IndexEntry e;
-  s_.packet.index.Get(1, e);
-  e.Status |= store::stRead;
-  s_.packet.index.Put(1, e);
-
-  s_.config.Set(config::kKeepBbsInformation, true);
-  const PacketCloseHooks hooks = PacketCloseHooksOf(env_);
-  hooks.close_message_base();
-  EXPECT_FALSE(s_.packet.bundle.is_open());
-  EXPECT_TRUE(hooks.save_index());
-  EXPECT_TRUE(store::MailFdxExists(Work()));
-  hooks.update_bbs_statistics();
-  EXPECT_EQ(ReadBbsInfo(in_ / "BBS.BIF").record.ReadMessages, 1);
-  hooks.release_index();
-  EXPECT_FALSE(s_.packet.index.exists());
-  EXPECT_FALSE(hooks.save_index());
-
-  const PacketCloseState state = PacketCloseStateOf(s_);
-  EXPECT_FALSE(state.qwk_packet);
 }
 
 }  // namespace

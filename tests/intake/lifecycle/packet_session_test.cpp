@@ -9,7 +9,9 @@
 
 #include "intake/intake_test_env.h"
 #include "intake/lifecycle/packet_close.h"
+#include "intake/lifecycle/packet_lifecycle.h"
 #include "platform/os/dos_files.h"
+#include "store/messages/mail_fdx.h"
 #include "support/test_support.h"
 
 namespace poread::intake {
@@ -49,8 +51,16 @@ class PacketTest : public IntakeTest {
     ChoosePacket("BBS.QWK", "BBS.REP", "BBS.HLD");
   }
 
-  CloseOutcome Close(const PacketCloseState& state = {}, const PacketCloseHooks& hooks = {}) {
-    return ClosePacket(env_, state, hooks);
+  CloseOutcome Close(const PacketCloseState& state = {}, const QwkReplyBuilder& build = {}) {
+    return ClosePacket(env_, state, build);
+  }
+
+  // A message index of `count` unread messages in conference 1, as an opening leaves it.
+  void SomeIndex(std::int32_t count) {
+    ASSERT_EQ(s_.packet.index.Create(count), 0);
+    for (std::int32_t n = 1; n <= count; ++n) {
+      s_.packet.index.Put(n, {1, static_cast<std::uint16_t>(n), ' ', 0, 0, 0});
+    }
   }
 
   bool SessionFile() const { return fs::exists(start_ / "PSESSION.DAT"); }
@@ -83,12 +93,11 @@ TEST_F(PacketTest, UnpacksAndRepacksTheVision3Packet) {
     PacketCloseState state;
     state.qwk_packet = state.qwk_reply = true;
     state.packet_id = "VISION3";
-    PacketCloseHooks hooks;
-    hooks.build_qwk_reply = [](const std::string& msg) {
+    const QwkReplyBuilder build = [](const std::string& msg) {
       test::WriteText(msg, "qwk reply blocks");
       return QwkReplyResult{};
     };
-    const CloseOutcome closed = Close(state, hooks);
+    const CloseOutcome closed = Close(state, build);
     EXPECT_TRUE(closed.was_open);
     EXPECT_FALSE(closed.packing_failed);
     EXPECT_TRUE(view_.problems.empty());
@@ -169,7 +178,7 @@ TEST_F(PacketTest, ArjAndLhaPacketsUnpackAndRepack) {
     UseCommandsOf(c.definition);
     ChoosePacket(c.packet, "BBS.REP");
     ASSERT_TRUE(UnpackPacket(env_));
-    EXPECT_EQ(s_.archiver_choice, session::ArchiverChoice::kUndecided);
+    EXPECT_EQ(s_.archiver_choice, ArchiverChoice::kUndecided);
     ASSERT_TRUE(platform::FindNoCase(Work(), "CONTROL.DAT"));
     EXPECT_EQ(test::ReadText(*platform::FindNoCase(Work(), "CONTROL.DAT")), "control");
     test::WriteText(Work() / "!R1.1", "reply");
@@ -265,7 +274,7 @@ TEST_F(PacketTest, ResumedSessionIsNotUnpackedAgain) {
       EXPECT_EQ(test::ReadText(Work() / "!R1.1"), "written before the crash");
       EXPECT_EQ(LogText().size(), log_size);  // no archiver ran
       ASSERT_TRUE(LeaveWorkDirectory(env_));
-      ASSERT_TRUE(DeleteSessionFile(s_));
+      ASSERT_TRUE(DeleteSessionFile(env_.session));
     }
   }
 }
@@ -329,7 +338,7 @@ TEST_F(PacketTest, PackingFailureLosesNothing) {
     UseCommandsOf(1);
     fs::remove_all(Work());
     fs::remove(out_ / "BBS.REP");
-    DeleteSessionFile(s_);
+    DeleteSessionFile(env_.session);
   }
 }
 
@@ -453,7 +462,8 @@ TEST(SessionRecordTest, NineLinesWithLimits) {
   long_text.replace(long_text.find("unzip -o %1"), 11, std::string(76, 'u'));
   EXPECT_EQ(ParseSessionFile(long_text), std::nullopt);
 
-  session::Session s;
+  testenv::SessionValues values;
+  IntakeSession s = values.Bind();
   ApplySessionRecord(s, r);
   EXPECT_EQ(s.packet_dir, "/in/");
   EXPECT_EQ(s.packet_file, "BBS.QWK");
@@ -463,42 +473,13 @@ TEST(SessionRecordTest, NineLinesWithLimits) {
   EXPECT_EQ(SessionRecordOf(s), r);
 }
 
-// The stored password is every character shifted left by one bit; the typed answer is
-// upper-cased; a wrong answer closes the packet without writing PSESSION.DAT.
+// The stored password is every character shifted left by one bit; no password needs no
+// entry. (Opening with a right and a wrong answer: packet_lifecycle_test.cpp.)
 TEST_F(PacketTest, PacketPassword) {
   std::string stored;
   for (const char c : std::string("OPEN 5")) stored.push_back(static_cast<char>(c << 1));
   EXPECT_EQ(DecodePacketPassword(stored), "OPEN 5");
   EXPECT_TRUE(PacketPasswordAccepted(env_, ""));
-
-  struct Case {
-    const char* typed;
-    bool open;
-  };
-  for (const Case c : {Case{"open 5", true}, Case{"OPEN5", false}}) {
-    SCOPED_TRACE(c.typed);
-    QwkPacket();
-    ASSERT_TRUE(UnpackPacket(env_));
-    hk_.backend().PushText(std::string(c.typed) + "\r");
-    int finished = 0, released = 0;
-    PacketOpenHooks hooks;
-    hooks.recognise = [&](bool resumed) {
-      EXPECT_FALSE(resumed);
-      return RecognitionResult{Recognition::kOpened, stored};
-    };
-    hooks.finish = [&] { ++finished; };
-    hooks.release = [&] { ++released; };
-    EXPECT_EQ(OpenPacket(env_, false, hooks), c.open);
-    EXPECT_EQ(s_.packet_open, c.open);
-    EXPECT_EQ(finished, c.open ? 1 : 0);
-    EXPECT_EQ(released, c.open ? 0 : 1);
-    EXPECT_EQ(SessionFile(), c.open);
-    EXPECT_EQ(fs::exists(Work()), c.open);
-    if (c.open) {
-      ASSERT_TRUE(LeaveWorkDirectory(env_));
-      ASSERT_TRUE(DeleteSessionFile(s_));
-    }
-  }
 }
 
 // Nothing recognisable unpacked: problem 29 when the extract program exists, 18 when it
@@ -517,9 +498,8 @@ TEST_F(PacketTest, NoControlFile) {
     s_.config.Set(config::kExpansionCommand, c.command);
     view_.problems.clear();
     view_.notices.clear();
-    PacketOpenHooks hooks;
-    hooks.recognise = [](bool) { return RecognitionResult{Recognition::kNoControlFile, ""}; };
-    EXPECT_FALSE(OpenPacket(env_, false, hooks));
+    PacketLifecycle lifecycle;
+    EXPECT_FALSE(lifecycle.Open(env_, false));
     EXPECT_EQ(view_.problems, std::vector<int>{c.problem});
     if (c.problem == 29) {
       EXPECT_EQ(view_.notices[0], "PROBLEM # 29: unzip -o -qq -j %1 BBS.QWK 0 Exec Error: 0");
@@ -537,14 +517,9 @@ TEST_F(PacketTest, DirectOpenOnlySavesTheIndex) {
   ASSERT_TRUE(UnpackPacket(env_));
   s_.direct_open = true;
   test::WriteText(Work() / "!R1.1", "reply");
-  int saved = 0;
-  PacketCloseHooks hooks;
-  hooks.save_index = [&] {
-    ++saved;
-    return true;
-  };
-  EXPECT_FALSE(Close({}, hooks).packing_failed);
-  EXPECT_EQ(saved, 1);
+  SomeIndex(2);
+  EXPECT_FALSE(Close().packing_failed);
+  EXPECT_TRUE(store::MailFdxExists(Work()));  // the index was saved
   EXPECT_EQ(Cwd(), start_);
   EXPECT_TRUE(fs::exists(Work() / "!R1.1"));
   EXPECT_TRUE(FilesIn(out_).empty());
@@ -589,12 +564,8 @@ TEST_F(PacketTest, IndexAndRemovedMailGoBackIntoThePacket) {
     state.mail_removed = true;
     state.all_mail_removed = all_removed;
     s_.message_base_missing = all_removed;
-    PacketCloseHooks hooks;
-    hooks.save_index = [&] {
-      test::WriteText(Work() / "MAIL.FDX", "index");
-      return true;
-    };
-    EXPECT_FALSE(Close(state, hooks).packing_failed);
+    SomeIndex(2);
+    EXPECT_FALSE(Close(state).packing_failed);
     if (all_removed) {
       EXPECT_EQ(ZipMembers(in_ / "BBS.QWK"), std::vector<std::string>{"CONTROL.DAT"});
     } else {
@@ -619,12 +590,12 @@ TEST_F(PacketTest, QwkReplyFailureKeepsTheReplies) {
     PacketCloseState state;
     state.qwk_reply = true;
     state.packet_id = "BBS";
-    PacketCloseHooks hooks;
+    QwkReplyBuilder build;
     if (with_hook) {
-      hooks.build_qwk_reply = [](const std::string&) { return QwkReplyResult{false, "!R1.1", 28}; };
+      build = [](const std::string&) { return QwkReplyResult{false, "!R1.1", 28}; };
     }
     view_.problems.clear();
-    EXPECT_TRUE(Close(state, hooks).packing_failed);
+    EXPECT_TRUE(Close(state, build).packing_failed);
     EXPECT_EQ(view_.problems, std::vector<int>{32});
     EXPECT_TRUE(fs::exists(Work() / "!R1.1"));
     EXPECT_TRUE(SessionFile());

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "intake/intake_test_env.h"
+#include "intake/lifecycle/packet_lifecycle.h"
 #include "intake/packet_list/bbs_info.h"
 #include "intake/packet_list/bbs_info_screen.h"
 #include "intake/packet_list/mail_location_screen.h"
@@ -124,10 +125,10 @@ class ChooserTest : public ::testing::Test {
 
   ScratchDir dir_;
   fs::path base_ = dir_.path() / "mail-directories-of-the-packet-chooser";
-  session::Session s_;
+  testenv::SessionValues s_;
   platform::HeadlessKit hk_{platform::kRows25};
   RecordingView view_;
-  IntakeEnv env_{s_, hk_.kit(), view_};
+  IntakeEnv env_ = s_.Env(hk_.kit(), view_);
 };
 
 TEST_F(ChooserTest, WindowShowsHeaderDirectoriesLinesAndButtons) {
@@ -358,7 +359,7 @@ TEST_F(ChooserTest, BbsInfoScreenEditsAndWritesTheFile) {
   keys().PushKey(platform::kKeyCtrlY);
   keys().PushText("NEWID");
   keys().PushKey(platform::kKeyF10);
-  EXPECT_TRUE(EditBbsInfo(s_, kit(), In("X.BIF")));
+  EXPECT_TRUE(EditBbsInfo(env_.session, kit(), In("X.BIF")));
   EXPECT_NE(frame->find("[ PACKET SESSION INFORMATION ]"), std::string::npos);
   EXPECT_NE(frame->find("Total Msgs: 200  25% read  Total Direct: 4  25% read"), std::string::npos);
   EXPECT_NE(frame->find("Last Area Read : 3  Msg # 17"), std::string::npos);
@@ -375,7 +376,7 @@ TEST_F(ChooserTest, MailLocationScreenSetsTheDirectoriesInUse) {
   keys().PushKey(platform::kKeyCtrlY);
   keys().PushText("../other");
   keys().PushKey(platform::kKeyF10);
-  ASSERT_TRUE(RunMailLocationScreen(s_, kit()));
+  ASSERT_TRUE(RunMailLocationScreen(env_.session, kit()));
   EXPECT_EQ(s_.config.Get(config::kInboundMailDirectory), "../other");
   EXPECT_EQ(s_.inbound_dir, (base_ / "other").string() + "/");
   EXPECT_EQ(s_.work_dir, s_.startup_path + "WORK/");
@@ -384,7 +385,7 @@ TEST_F(ChooserTest, MailLocationScreenSetsTheDirectoriesInUse) {
   keys().PushKey(platform::kKeyCtrlY);
   keys().PushText("changed");
   keys().PushKey(platform::kKeyEsc);
-  EXPECT_FALSE(RunMailLocationScreen(s_, kit()));
+  EXPECT_FALSE(RunMailLocationScreen(env_.session, kit()));
   EXPECT_EQ(s_.config, before);
 }
 
@@ -433,7 +434,8 @@ TEST_F(ChooserTest, SelectAndOpenUnpacksAndTakesTheBbsSettings) {
   s_.def_cfg_file = "default.cfg";
 
   keys().PushKey(platform::kKeyEnter);
-  const bool open = SelectAndOpen(env_, true);
+  PacketLifecycle lifecycle;
+  const bool open = lifecycle.SelectAndOpen(env_, true);
   fs::current_path(cwd);
   ASSERT_TRUE(open);
   EXPECT_TRUE(s_.packet_open);
@@ -448,7 +450,8 @@ TEST_F(ChooserTest, SelectAndOpenUnpacksAndTakesTheBbsSettings) {
 
 TEST_F(ChooserTest, DirectlyOpenedPacketCannotBeExchanged) {
   s_.direct_open = true;
-  EXPECT_FALSE(SelectAndOpen(env_, true));
+  PacketLifecycle lifecycle;
+  EXPECT_FALSE(lifecycle.SelectAndOpen(env_, true));
   ASSERT_EQ(view_.notices.size(), 1u);
   EXPECT_NE(view_.notices[0].find("21"), std::string::npos);
 }

@@ -1,0 +1,283 @@
+#include "intake/lifecycle/packet_lifecycle.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "intake/intake_test_env.h"
+#include "intake/lifecycle/opp_packet_files.h"
+#include "intake/lifecycle/packet_open.h"
+#include "intake/packet_list/bbs_info.h"
+#include "platform/zip/zip_archive.h"
+#include "session/services/problem_ids.h"
+#include "store/messages/mail_fdx.h"
+#include "support/qwk_packet_gen.h"
+#include "support/test_support.h"
+
+namespace poread::intake {
+namespace {
+
+namespace fs = std::filesystem;
+using testenv::FilesIn;
+using testenv::MailDat;
+using testenv::SmallBrdInfo;
+using testenv::ZipMembers;
+
+// A packet unpacked in the work directory (the current directory), as the opening finds it.
+class PacketLifeTest : public testenv::IntakeTest {
+ protected:
+  PacketLifeTest() {
+    fs::create_directories(Work());
+    ::chdir(Work().c_str());
+    ChoosePacket("BBS.OPP", "BBS.REP");
+    s_.packet_open = true;
+  }
+  // brdinfo.dat with a stored password (each byte shifted left), and two messages.
+  void PutPacketWithPassword(const std::string& password = "AB") {
+    std::vector<std::uint8_t> brdinfo = SmallBrdInfo({1, 2}, "Locked Board");
+    brdinfo[259 + 158] = static_cast<std::uint8_t>(password.size());
+    for (std::size_t i = 0; i < password.size(); ++i) {
+      brdinfo[259 + 159 + i] = static_cast<std::uint8_t>(password[i] << 1);
+    }
+    test::WriteBytes(Work() / "brdinfo.dat", brdinfo);
+    test::WriteBytes(Work() / "mail.dat", MailDat(2));
+  }
+  bool SessionFile() const { return fs::exists(start_ / "PSESSION.DAT"); }
+
+  PacketLifecycle lifecycle_;
+};
+
+TEST_F(PacketLifeTest, RightPasswordOpensAndWritesTheSessionFile) {
+  PutPacketWithPassword();
+  hk_.backend().PushText("ab\r");
+  bool finished = false;
+  LifecycleHooks hooks;
+  hooks.after_open = [&finished] { finished = true; };
+  lifecycle_.SetHooks(hooks);
+  EXPECT_TRUE(lifecycle_.Open(env_, false));
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(s_.packet_open);
+  EXPECT_EQ(s_.packet.index.MsgCount(), 2);
+  EXPECT_TRUE(fs::exists(start_ / "PSESSION.DAT"));
+}
+
+TEST_F(PacketLifeTest, WrongPasswordReleasesThePacket) {
+  PutPacketWithPassword();
+  hk_.backend().PushText("XY\r");
+  EXPECT_FALSE(lifecycle_.Open(env_, false));
+  EXPECT_EQ(s_.packet.index.MsgCount(), 0);
+  EXPECT_EQ(s_.packet.conferences.ConfCount(), 0);
+  EXPECT_FALSE(fs::exists(start_ / "PSESSION.DAT"));
+}
+
+// The typed answer is upper-cased; a wrong answer closes the packet without writing
+// PSESSION.DAT and leaves the work directory.
+TEST_F(PacketLifeTest, PacketPassword) {
+  struct Case {
+    const char* typed;
+    bool open;
+  };
+  for (const Case c : {Case{"open 5", true}, Case{"OPEN5", false}}) {
+    SCOPED_TRACE(c.typed);
+    fs::create_directories(Work());
+    ASSERT_EQ(::chdir(Work().c_str()), 0);
+    PutPacketWithPassword("OPEN 5");
+    hk_.backend().PushText(std::string(c.typed) + "\r");
+    int finished = 0;
+    LifecycleHooks hooks;
+    hooks.after_open = [&finished] { ++finished; };
+    lifecycle_.SetHooks(hooks);
+    EXPECT_EQ(lifecycle_.Open(env_, false), c.open);
+    EXPECT_EQ(s_.packet_open, c.open);
+    EXPECT_EQ(finished, c.open ? 1 : 0);
+    EXPECT_EQ(s_.packet.index.exists(), c.open);  // a refused packet is released
+    EXPECT_EQ(SessionFile(), c.open);
+    EXPECT_EQ(fs::exists(Work()), c.open);
+    if (c.open) {
+      ASSERT_TRUE(LeaveWorkDirectory(env_));
+      ASSERT_TRUE(DeleteSessionFile(env_.session));
+    }
+  }
+}
+
+TEST_F(PacketLifeTest, DirectOpenEntersTheWorkDirectory) {
+  test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Direct Board"));
+  test::WriteBytes(Work() / "mail.dat", MailDat(1));
+  ::chdir(start_.c_str());
+  s_.direct_open = true;
+  s_.packet_dir.clear();
+  EXPECT_TRUE(lifecycle_.OpenDirect(env_));
+  EXPECT_EQ(Cwd(), fs::canonical(Work()));
+  EXPECT_EQ(s_.packet.description.BbsName, "Direct Board");
+  EXPECT_TRUE(fs::exists(start_ / "BBS.BIF"));  // beside the packet in the start directory
+
+  ::chdir(start_.c_str());
+  fs::remove_all(Work());
+  EXPECT_FALSE(lifecycle_.OpenDirect(env_));
+  EXPECT_EQ(view_.problems, std::vector<int>{session::problem::kWorkDirUnavailable});
+}
+
+// The closing steps of the open packet: the bundle closed, the index saved, the BIF
+// file's statistics, the packet released.
+TEST_F(PacketLifeTest, ClosingStepsSaveTheIndexAndStatistics) {
+  test::WriteBytes(Work() / "brdinfo.dat", SmallBrdInfo({1}, "Board"));
+  test::WriteBytes(Work() / "mail.dat", MailDat(1));
+  ASSERT_EQ(RecognisePacket(env_, false).outcome, Recognition::kOpened);
+  store::IndexEntry e;
+  s_.packet.index.Get(1, e);
+  e.Status |= store::stRead;
+  s_.packet.index.Put(1, e);
+
+  s_.config.Set(config::kKeepBbsInformation, true);
+  CloseMessageBase(env_.session);
+  EXPECT_FALSE(s_.packet.bundle.is_open());
+  EXPECT_TRUE(SaveMessageIndex(env_.session));
+  EXPECT_TRUE(store::MailFdxExists(Work()));
+  SavePacketStatistics(env_.session);
+  EXPECT_EQ(ReadBbsInfo(in_ / "BBS.BIF").record.ReadMessages, 1);
+  ReleasePacket(env_.session);
+  EXPECT_FALSE(s_.packet.index.exists());
+  EXPECT_FALSE(SaveMessageIndex(env_.session));
+  EXPECT_NE(s_.packet.description.PacketType, store::kPacketQwk);
+}
+
+// The hooks run in their places: after_open with the packet imported and before
+// PSESSION.DAT; before_close while the bundle is still open. A QWK reply file of an
+// earlier session goes to split_qwk_reply, whose failure is shown; at close the stored
+// replies go to build_qwk_reply, and the reply file it makes is packed.
+TEST_F(PacketLifeTest, HooksRunInTheirPlaces) {
+  fs::remove_all(Work());
+  ASSERT_EQ(::chdir(start_.c_str()), 0);
+  test::QwkPacketGen gen;
+  gen.Conference(0, "Main");
+  gen.Message(test::QwkGenMessage{});
+  test::QwkGenMessage personal;
+  personal.to = "TEST USER";
+  gen.Message(personal);
+  fs::create_directories(in_ / "make");
+  gen.Write(in_ / "make");
+  test::WriteText(in_ / "make" / "genbbs.msg", "old reply blocks");
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const std::string& name : FilesIn(in_ / "make")) {
+    members.emplace_back(name, test::ReadText(in_ / "make" / name));
+  }
+  testenv::WriteZip(in_ / "GEN.QWK", members);
+  ChoosePacket("GEN.QWK", "GEN.REP");
+  ASSERT_TRUE(UnpackPacket(env_));
+
+  std::vector<std::string> calls;
+  LifecycleHooks hooks;
+  hooks.after_open = [&] {
+    calls.push_back("after_open " + std::to_string(s_.packet.index.MsgCount()) +
+                    (SessionFile() ? " session file" : ""));
+  };
+  hooks.before_close = [&] {
+    calls.push_back(std::string("before_close") + (s_.packet.bundle.is_open() ? " open" : ""));
+  };
+  hooks.split_qwk_reply = [&](const std::string& msg) {
+    calls.push_back("split " + msg);
+    test::WriteText(Work() / "!R1.0", "reply from the old reply file");
+    return -2;
+  };
+  hooks.build_qwk_reply = [&](const std::string& msg) {
+    calls.push_back("build " + msg);
+    test::WriteText(Work() / msg, "new reply blocks");
+    return QwkReplyResult{};
+  };
+  lifecycle_.SetHooks(hooks);
+  std::string screen;
+  hk_.backend().OnPoll([&](platform::HeadlessBackend& b) {
+    for (int row = 1; row <= b.FrameRows(); ++row) screen += b.RowText(row) + "\n";
+  });
+  ASSERT_TRUE(lifecycle_.Open(env_, false));
+  EXPECT_NE(screen.find("Error -2"), std::string::npos);
+  EXPECT_EQ(s_.packet.description.ReplyCounter, 1);  // the split reply is counted
+  EXPECT_TRUE(SessionFile());
+
+  fs::remove(Work() / "genbbs.msg");
+  const CloseOutcome closed = lifecycle_.Close(env_);
+  EXPECT_TRUE(closed.was_open);
+  EXPECT_FALSE(closed.packing_failed);
+  EXPECT_EQ(calls, (std::vector<std::string>{"split genbbs.msg", "after_open 2",
+                                             "before_close open", "build GENBBS.MSG"}));
+  EXPECT_EQ(ZipMembers(out_ / "GEN.REP"), std::vector<std::string>{"GENBBS.MSG"});
+  EXPECT_FALSE(SessionFile());
+}
+
+TEST(SplitErrorText, KnownCodesAndTheRest) {
+  EXPECT_EQ(SplitErrorText(-1), "Error -1");
+  EXPECT_EQ(SplitErrorText(-2), "Error -2");
+  EXPECT_EQ(SplitErrorText(7), "UnErr");
+}
+
+// Opening without any hooks runs every step of the intake's own: a packet with nothing
+// recognisable is not counted as open, a real packet's messages are readable, and the
+// index the user changed is saved and stored back into the packet at close.
+TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
+  fs::remove_all(Work());
+  ASSERT_EQ(::chdir(start_.c_str()), 0);
+  s_.inbound_dir = in_.string() + "/";
+  s_.outbound_dir = out_.string() + "/";
+  s_.config.Set(config::kSearchSpecification, "*.QWK");
+  s_.config.Set(config::kAddDrivesDirsToLoader, false);
+
+  testenv::WriteZip(in_ / "JUNK.QWK", {{"README.TXT", "no mail here"}});
+  hk_.backend().PushKey(platform::kKeyEnter);
+  EXPECT_FALSE(lifecycle_.SelectAndOpen(env_, false));
+  EXPECT_FALSE(s_.packet_open);
+  EXPECT_EQ(view_.problems.size(), 1u);  // no control file
+  EXPECT_FALSE(fs::exists(Work()));
+  fs::remove(in_ / "JUNK.QWK");
+
+  test::QwkPacketGen gen;
+  gen.Conference(0, "Main");
+  gen.Message(test::QwkGenMessage{});
+  gen.Message(test::QwkGenMessage{});
+  fs::create_directories(in_ / "make");
+  gen.Write(in_ / "make");
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const std::string& name : FilesIn(in_ / "make")) {
+    members.emplace_back(name, test::ReadText(in_ / "make" / name));
+  }
+  fs::remove_all(in_ / "make");
+  testenv::WriteZip(in_ / "GEN.QWK", members);
+  hk_.backend().PushKey(platform::kKeyEnter);
+  ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
+  EXPECT_TRUE(s_.packet_open);
+  EXPECT_FALSE(s_.message_base_missing);
+  EXPECT_EQ(s_.packet.index.MsgCount(), 2);
+  EXPECT_FALSE(lifecycle_.IndexChanged(s_.packet.index));
+  store::IndexEntry e;
+  s_.packet.index.Get(1, e);
+  e.Status |= store::stRead;
+  s_.packet.index.Put(1, e);
+  EXPECT_TRUE(lifecycle_.IndexChanged(s_.packet.index));
+
+  const CloseOutcome closed = lifecycle_.Close(env_);
+  EXPECT_TRUE(closed.was_open);
+  EXPECT_FALSE(closed.packing_failed);
+  EXPECT_FALSE(s_.packet_open);
+  const std::vector<std::string> packed = ZipMembers(in_ / "GEN.QWK");
+  EXPECT_NE(std::find(packed.begin(), packed.end(), "MAIL.FDX"), packed.end());
+}
+
+// Mail removal noted with the lifecycle goes back into the packet at close.
+TEST_F(PacketLifeTest, RemovedMailIsStoredBackAtClose) {
+  fs::remove_all(Work());
+  ASSERT_EQ(::chdir(start_.c_str()), 0);
+  const std::vector<std::uint8_t> brdinfo = SmallBrdInfo({1}, "Board");
+  const std::vector<std::uint8_t> mail = MailDat(1);
+  testenv::WriteZip(in_ / "BBS.OPP", {{"brdinfo.dat", std::string(brdinfo.begin(), brdinfo.end())},
+                                      {"mail.dat", std::string(mail.begin(), mail.end())}});
+  ASSERT_TRUE(UnpackPacket(env_));
+  ASSERT_TRUE(lifecycle_.Open(env_, false));
+  lifecycle_.NoteMailRemoved(false);
+  EXPECT_FALSE(lifecycle_.Close(env_).packing_failed);
+  const std::vector<std::string> packed = ZipMembers(in_ / "BBS.OPP");
+  EXPECT_NE(std::find(packed.begin(), packed.end(), "MAIL.FDX"), packed.end());
+}
+
+}  // namespace
+}  // namespace poread::intake
