@@ -64,15 +64,6 @@ struct DesktopColours {
   static constexpr std::size_t kStatus = 64;
 };
 
-// Every question and problem window of the program looks and reads alike.
-platform::WindowColors DialogColours(const Session& s) {
-  return config::DialogColours(s.colours);
-}
-
-ReportSettings Reports(const Session& s) {
-  return ReportSettingsOf(s);
-}
-
 // Desktop command codes.
 enum Code : std::uint32_t {
   kPersonalMail = 3,
@@ -152,7 +143,7 @@ bool Desktop::LoadMenu() {
   s_.menu_file = s_.def_menu_file;
   if (!loaded.ok) {
     KitReportView view(kit_);
-    ShowProblem(view, Reports(s_), problem::kDesktopMenuMissing, loaded.error.Text(),
+    ShowProblem(view, ReportSettingsOf(s_), problem::kDesktopMenuMissing, loaded.error.Text(),
                 s_.def_menu_file, "");
     return false;
   }
@@ -322,11 +313,11 @@ void Desktop::Quit() {
   const std::string& question = s_.Text(text::kQuitQuestion);
   bool confirmed = true;
   if (s_.config.Get(config::kUseEscapeToQuitPondra) && !question.empty()) {
-    confirmed = platform::AskYesNo(kit_, question, true, DialogColours(s_));
+    confirmed = platform::AskYesNo(kit_, question, true, config::DialogColours(s_.colours));
   }
   if (!confirmed) return;
-  if (s_.setup_pending &&
-      platform::AskYesNo(kit_, s_.Text(text::kSaveSettingsQuestion), true, DialogColours(s_))) {
+  if (s_.setup_pending && platform::AskYesNo(kit_, s_.Text(text::kSaveSettingsQuestion), true,
+                                             config::DialogColours(s_.colours))) {
     SaveConfiguration();
   }
   s_.quit = true;
@@ -366,7 +357,7 @@ void Desktop::About() {
   const int top = (kit_.screen().Rows() - height) / 2 + 1;
   platform::ScopedWindow w(kit_.windows(), platform::ScreenRect{top, 15, top + height - 1, 66},
                            platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
-                           DialogColours(s_), "[ About ]");
+                           config::DialogColours(s_.colours), "[ About ]");
   int row = 1;
   for (const char* line : lines) {
     std::string text(line);
@@ -381,10 +372,10 @@ void Desktop::ChooseColours() {
   ColourChoice choice = ChooseColourFile(kit_, s_);
   switch (choice.outcome) {
     case ColourChoice::kNoFiles:
-      ShowWarning(view, Reports(s_), problem::kNoColourFiles, "", "", "");
+      ShowWarning(view, ReportSettingsOf(s_), problem::kNoColourFiles, "", "", "");
       return;
     case ColourChoice::kLoadFailed:
-      ShowProblem(view, Reports(s_), problem::kColourFileLoadFailed, choice.file, "", "");
+      ShowProblem(view, ReportSettingsOf(s_), problem::kColourFileLoadFailed, choice.file, "", "");
       return;
     case ColourChoice::kCancelled:
       return;
