@@ -295,15 +295,6 @@ void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
   RunArchiveOperation(env, request);
 }
 
-void ReturnToStart(IntakeEnv& env) {
-  IntakeSession& s = env.session;
-  if (::chdir(s.startup_path.c_str()) != 0) {
-    ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
-                s.startup_path);
-  }
-  s.packet_open = false;
-}
-
 }  // namespace
 
 std::string TemporaryArchivePath(const std::string& final_path) {
@@ -341,7 +332,7 @@ CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
 
   if (s.direct_open) {
     SaveMessageIndex(s);
-    ReturnToStart(env);
+    ReturnToStartDirectory(env);
   } else {
     if (!failed) failed = !PackReplies(env, state, msg_file);
     if (!failed) failed = !PackHeld(env);
@@ -351,7 +342,7 @@ CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
       LeaveWorkDirectory(env);
     } else {
       // Everything stays in the work directory for the next start to offer back.
-      ReturnToStart(env);
+      ReturnToStartDirectory(env);
     }
   }
 

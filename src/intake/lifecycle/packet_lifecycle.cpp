@@ -106,11 +106,7 @@ bool PacketLifecycle::Open(IntakeEnv& env, bool resumed) {
     if (resumed || s.direct_open) {
       // The work directory may hold replies of the interrupted session: it stays, and so
       // does PSESSION.DAT.
-      if (::chdir(s.startup_path.c_str()) != 0) {
-        ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
-                    s.startup_path);
-      }
-      s.packet_open = false;
+      ReturnToStartDirectory(env);
     } else {
       LeaveWorkDirectory(env);
     }

@@ -462,14 +462,19 @@ void HandleNoControlFile(IntakeEnv& env) {
     ShowProblem(env, session::problem::kExtractProgramMissing, command);
   }
   if (s.direct_open) {
-    if (::chdir(s.startup_path.c_str()) != 0) {
-      ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
-                  s.startup_path);
-    }
-    s.packet_open = false;
+    ReturnToStartDirectory(env);
   } else {
     LeaveWorkDirectory(env);
   }
+}
+
+void ReturnToStartDirectory(IntakeEnv& env) {
+  IntakeSession& s = env.session;
+  if (::chdir(s.startup_path.c_str()) != 0) {
+    ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), s.work_dir,
+                s.startup_path);
+  }
+  s.packet_open = false;
 }
 
 bool LeaveWorkDirectory(IntakeEnv& env) {

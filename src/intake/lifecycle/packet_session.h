@@ -114,6 +114,10 @@ bool PacketPasswordAccepted(IntakeEnv& env, std::string_view stored);
 /// -O: back to the start directory only).
 void HandleNoControlFile(IntakeEnv& env);
 
+/// Goes back to the start directory and leaves the work directory as it is (problem 10
+/// when the start directory cannot be entered); the packet is marked closed.
+void ReturnToStartDirectory(IntakeEnv& env);
+
 /// Leaves the work directory: shows text 2, returns to the start directory (problem 10
 /// and nothing deleted when that fails), removes the work directory with everything in
 /// it unless -KW was given (problem 1 when that fails), and marks the packet closed.
