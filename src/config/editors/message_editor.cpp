@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "platform/kit/question.h"
 #include "platform/os/dos_files.h"
 #include "platform/os/system_info.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/text_ids.h"
 
@@ -36,12 +36,6 @@ constexpr int kMinWindowCols = 20;
 constexpr int kHeaderRows = 3;
 constexpr int kSavedTopRows = 4;
 constexpr int kConferenceColumn = 50;
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 std::string LoadFailureText(platform::MemoLoadStatus status, const std::string& name) {
   using S = platform::MemoLoadStatus;
@@ -76,17 +70,9 @@ std::string SaveFailureText(const platform::MemoSaveResult& result) {
   return {};
 }
 
-std::string PadRight(std::string text, int width) {
-  text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
-  return text;
-}
-
-std::string RightAligned(long value, int width) {
-  std::string text = std::to_string(value);
-  if (static_cast<int>(text.size()) < width) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  }
-  return text;
+// `text` cut or padded to the inner width of `window`.
+std::string RowText(std::string_view text, const platform::Window& window) {
+  return platform::Fit(text, static_cast<std::size_t>(std::max(window.Cols(), 0)));
 }
 
 const char* OnOff(bool on) {
@@ -116,7 +102,7 @@ class EditorScreen {
 
   void DrawStatus(const MemoEditor& editor) {
     if (!status_lines_) return;
-    window_->Write(WindowPos{2, 1}, PadRight(EditorStatusLine(editor), window_->Cols()),
+    window_->Write(WindowPos{2, 1}, RowText(EditorStatusLine(editor), window_.get()),
                    colours_.Attribute(EditorColourOffsets::kStatus));
   }
 
@@ -124,7 +110,7 @@ class EditorScreen {
   void ShowMessage(const std::string& text) {
     std::string line = text + ". Press any key...";
     if (line.size() > platform::kScreenCols - 2) line.resize(platform::kScreenCols - 2);
-    window_->Write(WindowPos{1, 1}, PadRight(line, window_->Cols()),
+    window_->Write(WindowPos{1, 1}, RowText(line, window_.get()),
                    colours_.Attribute(EditorColourOffsets::kMessage));
     while (kit_.PollKey() != platform::kKeyNone) {
     }
@@ -134,7 +120,7 @@ class EditorScreen {
 
   // A line on the message row while something happens (no key wait).
   void Say(const std::string& text) {
-    window_->Write(WindowPos{1, 1}, PadRight(text, window_->Cols()),
+    window_->Write(WindowPos{1, 1}, RowText(text, window_.get()),
                    colours_.Attribute(EditorColourOffsets::kMessage));
     kit_.Refresh();
   }
@@ -239,8 +225,9 @@ std::size_t AutomaticBufferSize(std::uint64_t free_memory) {
 std::string EditorStatusLine(const MemoEditor& editor) {
   const platform::MemoPos cursor = editor.Cursor();
   const long percent = (cursor.line + 1L) * 100L / editor.LineCount();
-  return RightAligned(cursor.line + 1L, 5) + "  Column: " + RightAligned(cursor.col + 1L, 3) +
-         "  " + RightAligned(percent, 3) + "%  Insert: " + OnOff(editor.Insert()) +
+  return platform::RightAlign(cursor.line + 1L, 5) +
+         "  Column: " + platform::RightAlign(cursor.col + 1L, 3) + "  " +
+         platform::RightAlign(percent, 3) + "%  Insert: " + OnOff(editor.Insert()) +
          "  Indent: " + OnOff(editor.Indent()) + "  Word wrap: " + OnOff(editor.WordWrap()) + "  " +
          (editor.Modified() ? "SAVE" : "    ");
 }
@@ -279,7 +266,7 @@ std::string CommandWithFile(std::string_view command, std::string_view file) {
 }
 
 bool IsPoedtEditor(std::string_view setting) {
-  return Upper(setting).find("POEDT") != std::string::npos;
+  return platform::Upper(setting).find("POEDT") != std::string::npos;
 }
 
 std::string ExternalMessageEditorCommand(std::string_view setting, std::string_view file,

@@ -4,6 +4,7 @@
 #include "config/hot_keys/screen_image.h"
 #include "platform/kit/keys.h"
 #include "platform/kit/question.h"
+#include "platform/text/text.h"
 #include "session/services/program_files.h"
 #include "session/services/text_ids.h"
 
@@ -14,26 +15,6 @@ using platform::Key;
 using platform::Kit;
 
 constexpr std::size_t kFileNameLength = 79;
-
-// Blank-separated words, as written.
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // The setting with its second word (the "?") replaced by `argument`.
 std::string ReplaceQuestionMark(std::string_view setting, const std::string& argument) {
@@ -55,12 +36,12 @@ std::string WithFile(const std::string& command, const std::string& file) {
 
 HotKeyTable HotKeyTable::From(const ConfigRecord& config) {
   HotKeyTable t;
-  t.alt_j = Trimmed(config.Get(kAltJDosCommand));
-  t.alt_e = Trimmed(config.Get(kAltEEditorCommand));
-  t.alt_c = Trimmed(config.Get(kAltCCommCommand));
-  t.alt_b = Trimmed(config.Get(kAltBBossCommand));
-  t.alt_v = Trimmed(config.Get(kAltVViewerCommand));
-  t.alt_p = Trimmed(config.Get(kAltPPickListEditor));
+  t.alt_j = std::string(platform::TrimBlanks(config.Get(kAltJDosCommand)));
+  t.alt_e = std::string(platform::TrimBlanks(config.Get(kAltEEditorCommand)));
+  t.alt_c = std::string(platform::TrimBlanks(config.Get(kAltCCommCommand)));
+  t.alt_b = std::string(platform::TrimBlanks(config.Get(kAltBBossCommand)));
+  t.alt_v = std::string(platform::TrimBlanks(config.Get(kAltVViewerCommand)));
+  t.alt_p = std::string(platform::TrimBlanks(config.Get(kAltPPickListEditor)));
   return t;
 }
 
@@ -156,7 +137,7 @@ void KeyReader::BossKey(Kit& kit) {
 
 void KeyReader::EditOrView(Kit& kit, bool edit) {
   const std::string& setting = edit ? table_.alt_e : table_.alt_v;
-  const std::vector<std::string> words = Words(setting);
+  const std::vector<std::string> words = platform::SplitAtBlanks(setting);
   if (!setting.empty() && (words.size() < 2 || words[1] != "?")) {
     Run(kit, setting);
     return;
@@ -167,7 +148,7 @@ void KeyReader::EditOrView(Kit& kit, bool edit) {
                          services_.dialog_colours, Text(title))) {
     return;
   }
-  name = Trimmed(name);
+  name = std::string(platform::TrimBlanks(name));
   if (name.empty()) return;
   if (!setting.empty()) {
     Run(kit, ReplaceQuestionMark(setting, QuoteArgument(name)));
@@ -191,7 +172,7 @@ void KeyReader::PickListEditor(Kit& kit) {
   const std::string title = Text(session::text::kPickListEditorTitle);
   for (;;) {
     const std::string chosen = services_.pick_or_literal(table_.pick_list_file, title);
-    const std::vector<std::string> words = Words(chosen);
+    const std::vector<std::string> words = platform::SplitAtBlanks(chosen);
     if (words.empty()) return;
     std::string name = words.front();
     if (name.front() == '@') name.erase(0, 1);

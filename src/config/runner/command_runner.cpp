@@ -19,6 +19,7 @@
 
 #include "platform/kit/keys.h"
 #include "platform/text/cp437.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/problem_window.h"
 
@@ -42,17 +43,6 @@ constexpr std::string_view kPlainShell = "/bin/sh";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 bool IsMarker(char c) {
@@ -171,13 +161,6 @@ std::string QuoteWord(std::string_view word) {
   return out + "'";
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::optional<int> Number(std::string_view word) {
   int value = 0;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -191,7 +174,8 @@ std::string WithoutNulRedirection(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (i + kNul.size() <= text.size() && EqualsNoCase(text.substr(i, kNul.size()), kNul)) {
+    if (i + kNul.size() <= text.size() &&
+        platform::EqualNoCase(text.substr(i, kNul.size()), kNul)) {
       i += kNul.size();
       continue;
     }
@@ -203,7 +187,7 @@ std::string WithoutNulRedirection(std::string_view text) {
 // A file name of a redirection as a path: "NUL" is the null device, a relative name is
 // taken in the directory the program runs in.
 std::string RedirectionPath(const std::string& name, const std::string& directory) {
-  if (EqualsNoCase(name, "NUL")) return "/dev/null";
+  if (platform::EqualNoCase(name, "NUL")) return "/dev/null";
   if (!name.empty() && name.front() != '/' && !directory.empty()) {
     return directory + (directory.back() == '/' ? "" : "/") + name;
   }
@@ -547,8 +531,7 @@ std::string KeyBytes(platform::Key key) {
   if (IsMouseKey(key)) return {};
   if (IsCharKey(key)) return Cp437ToUtf8(std::string(1, static_cast<char>(KeyChar(key))));
   if (const char letter = AltKeyLetter(key); letter != 0) {
-    return std::string("\x1b") +
-           static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return std::string("\x1b") + platform::ToLower(letter);
   }
   const std::uint8_t ch = KeyChar(key);
   if (ch != 0 && ch < 0x20) return std::string(1, static_cast<char>(ch));
@@ -668,7 +651,7 @@ std::optional<ExecPlan> PlanFor(const RunContext& ctx, std::string_view command,
                                 bool use_interpreter, const ChildSetup& setup) {
   ExecPlan plan;
   if (use_interpreter) {
-    if (Trim(command).empty()) {
+    if (platform::TrimBlanksAndTabs(command).empty()) {
       plan.path = InteractiveShell();
       plan.argv = {plan.path};
       if (ctx.config != nullptr) {
@@ -710,16 +693,16 @@ std::string_view ProgramWordIn(std::string_view command) {
 }  // namespace
 
 std::optional<WindowForm> ParseWindowForm(std::string_view command, int rows) {
-  std::string_view rest = TrimLeft(command);
+  std::string_view rest = platform::TrimBlanksAndTabsLeft(command);
   std::array<int, 4> numbers{};
   for (int i = 0; i < 5; ++i) {
-    rest = TrimLeft(rest);
+    rest = platform::TrimBlanksAndTabsLeft(rest);
     std::size_t end = 0;
     while (end < rest.size() && !IsBlank(rest[end])) ++end;
     const std::string_view word = rest.substr(0, end);
     rest.remove_prefix(end);
     if (i == 0) {
-      if (!EqualsNoCase(word, "W")) return std::nullopt;
+      if (!platform::EqualNoCase(word, "W")) return std::nullopt;
       continue;
     }
     std::optional<int> n = Number(word);
@@ -732,8 +715,9 @@ std::optional<WindowForm> ParseWindowForm(std::string_view command, int rows) {
   form.y1 = numbers[1];
   form.x2 = numbers[2];
   form.y2 = numbers[3];
-  form.command = std::string(Trim(WithoutNulRedirection(Trim(rest))));
-  form.shell_only = Trim(rest).empty();
+  form.command = std::string(
+      platform::TrimBlanksAndTabs(WithoutNulRedirection(platform::TrimBlanksAndTabs(rest))));
+  form.shell_only = platform::TrimBlanksAndTabs(rest).empty();
   // A frame needs at least one cell inside, and the window must be on the screen.
   form.valid = form.x1 >= 1 && form.y1 >= 1 && form.x2 >= form.x1 + 2 && form.y2 >= form.y1 + 2 &&
                form.x2 <= platform::kScreenCols && form.y2 <= rows;
@@ -771,8 +755,8 @@ std::optional<Redirections> ParseRedirections(std::string_view command) {
   Redirections r;
   r.command = std::string(command.substr(pieces[0].start, pieces[0].end - pieces[0].start));
   for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::string name =
-        Unquote(Trim(command.substr(pieces[i].start, pieces[i].end - pieces[i].start)));
+    const std::string name = Unquote(platform::TrimBlanksAndTabs(
+        command.substr(pieces[i].start, pieces[i].end - pieces[i].start)));
     (pieces[i].op == '<' ? r.input : r.output) = name;
   }
   return r;
@@ -799,7 +783,7 @@ std::string ShellPromptToPs1(std::string_view prompt) {
       continue;
     }
     if (++i >= prompt.size()) break;
-    switch (std::tolower(static_cast<unsigned char>(prompt[i]))) {
+    switch (platform::ToLower(prompt[i])) {
       case 'p':
         out += "${PWD}";
         break;
@@ -850,7 +834,7 @@ RunResult RunProgram(const RunContext& ctx, std::string_view command, bool use_i
 
 RunResult RedirectAndRun(const RunContext& ctx, std::string_view command, Window* window,
                          const std::string& directory) {
-  std::string_view text = TrimLeft(command);
+  std::string_view text = platform::TrimBlanksAndTabsLeft(command);
   ChildSetup setup;
   setup.directory = directory;
   if (text.empty() || (text.front() != '!' && text.front() != '$')) {
@@ -888,7 +872,7 @@ RunResult RunCommand(const RunContext& ctx, std::string_view command_in,
   assert(ctx.kit != nullptr && ctx.config != nullptr);
   Kit& kit = *ctx.kit;
   const std::string directory = options.directory.empty() ? ctx.startup_path : options.directory;
-  std::string command(Trim(command_in));
+  std::string command(platform::TrimBlanksAndTabs(command_in));
 
   // 1. The existence check.
   const std::string_view word_view = ProgramWordIn(command);
@@ -947,7 +931,9 @@ RunResult RunCommand(const RunContext& ctx, std::string_view command_in,
     }
     const std::size_t blank = text.find(' ');
     program = std::string(text.substr(0, blank));
-    rest = blank == std::string_view::npos ? std::string() : std::string(Trim(text.substr(blank)));
+    rest = blank == std::string_view::npos
+               ? std::string()
+               : std::string(platform::TrimBlanksAndTabs(text.substr(blank)));
     DebugLine(ctx, "CH: " + prefix + " LCMD: " + program + " CMD: " + rest);
     const std::string line = rest.empty() ? program : program + " " + rest;
     ChildSetup setup;

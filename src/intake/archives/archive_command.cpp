@@ -3,22 +3,10 @@
 #include <algorithm>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::intake {
 namespace {
-
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    if (end > pos) words.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-  return words;
-}
 
 std::string ShellWord(const SpecWord& word) {
   if (word.program_mask) return ShellQuote(UnixMask(word.text));
@@ -60,7 +48,8 @@ std::string Substitute(std::string_view tmpl, std::string_view archive, std::str
 
 FileSpec ProgramMasks(std::string_view masks) {
   FileSpec spec;
-  for (const std::string_view w : Words(masks)) spec.push_back({std::string(w), true});
+  for (const std::string_view w : platform::SplitAtBlanksAndTabs(masks))
+    spec.push_back({std::string(w), true});
   return spec;
 }
 
@@ -70,7 +59,7 @@ SpecWord LiteralName(std::string_view name) {
 
 FileSpec NamesMatching(std::string_view masks, const std::filesystem::path& dir) {
   FileSpec spec;
-  for (const std::string_view mask : Words(masks)) {
+  for (const std::string_view mask : platform::SplitAtBlanksAndTabs(masks)) {
     for (const platform::DirEntry& entry : platform::FindFiles(dir, mask)) {
       const bool seen = std::any_of(spec.begin(), spec.end(),
                                     [&](const SpecWord& w) { return w.text == entry.name; });

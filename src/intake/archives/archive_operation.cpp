@@ -12,6 +12,7 @@
 #include "platform/kit/notice.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "platform/zip/zip_archive.h"
 #include "session/services/problem_ids.h"
 
@@ -31,11 +32,6 @@ std::string SpecText(const FileSpec& spec) {
     if (!text.empty()) text.push_back(' ');
     text.append(word.text);
   }
-  return text;
-}
-
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
 }
 
@@ -160,7 +156,7 @@ ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::strin
   IntakeSession& s = env.session;
   ArchiveOutcome out;
   out.command = command;
-  s.log.Write(Padded(OperationLogName(op), 10) + ": " + command);
+  s.log.Write(platform::PadRight(OperationLogName(op), 10) + ": " + command);
 
   // The archiver must not write through a link left in the directory.
   if (op == ArchiveOperation::kExtract) RemoveSymlinks(dir);
@@ -296,7 +292,7 @@ class LibraryRun {
     if (opened != platform::kZipOk) return opened;
     const std::vector<platform::ZipMember> members = zip.Members();
     for (const platform::ZipMember& m : members) {
-      window_.Line(Padded(std::to_string(m.size), 10) + " " +
+      window_.Line(platform::PadRight(std::to_string(m.size), 10) + " " +
                    platform::MethodText(ZipAction::kExtract, m.method, m.name));
     }
     return zip.status();
@@ -389,10 +385,7 @@ void ShowProblem(IntakeEnv& env, int number, std::string_view t1, std::string_vi
 }
 
 std::string TextWith(const IntakeSession& s, int number, std::string_view value) {
-  std::string text = s.Text(number);
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
+  return s.language.Format(number, value);
 }
 
 int RemoveSymlinks(const std::string& dir) {
@@ -437,7 +430,7 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
   ArchiveOutcome out;
   if (s.archiver_choice == ArchiverChoice::kInternal) {
     out.command = SubstituteForDisplay(kLibraryTemplate, request.archive, SpecText(request.spec));
-    s.log.Write(Padded(OperationLogName(op), 10) + ": " + out.command);
+    s.log.Write(platform::PadRight(OperationLogName(op), 10) + ": " + out.command);
     LibraryRun run(env, request, dir);
     const std::string command = out.command;
     out = run.Run();
@@ -453,7 +446,8 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
     if (IsAdd(op) && spec.empty()) {
       out.ok = true;  // nothing to add, as the library's "No files to compress"
     } else if (tmpl.empty()) {
-      s.log.Write(Padded(OperationLogName(op), 10) + ": " + "no command for " + request.archive);
+      s.log.Write(platform::PadRight(OperationLogName(op), 10) + ": " + "no command for " +
+                  request.archive);
       out.refused = true;
     } else {
       out = RunExternal(env, op, SubstituteArchiveCommand(tmpl, request.archive, spec), dir,

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/text/text.h"
+
 namespace poread::intake {
 namespace {
 
@@ -13,25 +15,6 @@ constexpr std::size_t kComparedHexChars = 15;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 // Splits a line (already free of leading blanks) into its first word and the rest.
@@ -59,7 +42,7 @@ bool IsComment(std::string_view raw) {
 // The decimal offset of an IDENT value. Anything that is not a whole number in the
 // signed 16-bit range counts as 0.
 std::int16_t ParseOffset(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimBlanksAndTabs(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;
   const char* first = text.data();
@@ -85,16 +68,16 @@ void ParseIdent(std::string_view value, ArchiverDef& def) {
   std::string_view hex = value.substr(comma + 1);
   const std::size_t note = hex.find(';');
   if (note != std::string_view::npos) hex = hex.substr(0, note);
-  def.signature = Upper(Trim(hex));
+  def.signature = platform::Upper(platform::TrimBlanksAndTabs(hex));
 }
 
 void ApplyKeyword(std::string_view line, ArchiverDef& def) {
   std::string_view word, rest;
   SplitWord(line, word, rest);
-  const std::string keyword = Upper(word);
-  const std::string_view value = Trim(rest);
+  const std::string keyword = platform::Upper(word);
+  const std::string_view value = platform::TrimBlanksAndTabs(rest);
   if (keyword == "EXTENSION") {
-    def.extension = Upper(value.substr(0, 3));
+    def.extension = platform::AsciiUpper(value.substr(0, 3));
   } else if (keyword == "IDENT") {
     ParseIdent(value, def);
   } else if (keyword == "ADD") {
@@ -165,10 +148,10 @@ ArchiverLoadResult ArchiverTable::Parse(std::string_view text) {
   while (reader.Next(line)) {
     if (IsComment(line)) continue;
     std::string_view word, rest;
-    SplitWord(TrimLeft(line), word, rest);
-    if (Upper(word) != "ARCHIVER") continue;
+    SplitWord(platform::TrimBlanksAndTabsLeft(line), word, rest);
+    if (platform::Upper(word) != "ARCHIVER") continue;
 
-    const std::string_view title = Trim(rest);
+    const std::string_view title = platform::TrimBlanksAndTabs(rest);
     if (title.empty()) {
       result.status = -2;
       result.message = "No Title Given For Archiver at line " + std::to_string(reader.number());
@@ -185,8 +168,8 @@ ArchiverLoadResult ArchiverTable::Parse(std::string_view text) {
     def.title = std::string(title);
     while (reader.Next(line)) {
       if (IsComment(line)) continue;
-      const std::string_view trimmed = Trim(line);
-      if (Upper(trimmed) == "END ARCHIVER") break;
+      const std::string_view trimmed = platform::TrimBlanksAndTabs(line);
+      if (platform::Upper(trimmed) == "END ARCHIVER") break;
       ApplyKeyword(trimmed, def);
     }
     defs_.push_back(std::move(def));

@@ -16,6 +16,7 @@
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
 #include "platform/os/system_info.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/text_ids.h"
 #include "store/messages/mail_fdx.h"
@@ -30,12 +31,6 @@ namespace pf = platform;
 
 constexpr std::size_t kBifPathLimit = kBbsFileNameCapacity;
 constexpr std::string_view kSorterOutOfMemoryText = "Forum Record Sorter Out of Memory";
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 fs::path WorkDir(const IntakeSession& s) {
   return s.work_dir.empty() ? fs::path(".") : fs::path(s.work_dir);
@@ -286,10 +281,10 @@ std::vector<std::string> PacketLogLines(const store::PacketDescription& d) {
 
 BbsInfoRec PacketBbsInfo(BbsInfoRec base, const store::PacketDescription& d,
                          std::string_view menu_file) {
-  base.RemoteHostId = store::FitText(d.PacketId, kBbsIdCapacity);
-  base.SystemName = store::FitText(d.BbsName, kBbsSystemNameCapacity);
-  base.SysopName = store::FitText(d.SysopName, kBbsSysopCapacity);
-  base.PhoneNumber = store::FitText(d.BbsPhone, kBbsPhoneCapacity);
+  base.RemoteHostId = platform::Cut(d.PacketId, kBbsIdCapacity);
+  base.SystemName = platform::Cut(d.BbsName, kBbsSystemNameCapacity);
+  base.SysopName = platform::Cut(d.SysopName, kBbsSysopCapacity);
+  base.PhoneNumber = platform::Cut(d.BbsPhone, kBbsPhoneCapacity);
   if (!menu_file.empty()) base.MenuFile = std::string(menu_file);
   return base;
 }
@@ -382,7 +377,7 @@ bool FinishPacketOpening(IntakeSession& s) {
   const fs::path work = WorkDir(s);
   store::PacketDescription& d = s.packet.description;
   d.ReplyCounter = static_cast<std::int32_t>(pf::FindFiles(work, "!*.*").size());
-  d.IsSysop = Upper(d.UserName) == Upper(d.SysopName);
+  d.IsSysop = platform::EqualNoCase(d.UserName, d.SysopName);
   d.HasServices = Exists(work, kServicesName);
   return Exists(work, kTickerTapeName);
 }

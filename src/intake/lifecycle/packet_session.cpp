@@ -15,6 +15,7 @@
 #include "platform/kit/notice.h"
 #include "platform/kit/question.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/program_files.h"
 #include "session/services/text_ids.h"
@@ -23,13 +24,6 @@ namespace poread::intake {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 std::vector<std::string> ReadLines(const fs::path& file) {
   std::vector<std::string> lines;
@@ -153,7 +147,8 @@ void MoveAttachedFiles(IntakeEnv& env, const std::string& packet) {
   FileSpec moved;
   bool all_moved = true;
   for (const std::string& line : ReadLines(*list)) {
-    const std::optional<fs::path> file = WorkFile(work, Trimmed(line));
+    const std::optional<fs::path> file =
+        WorkFile(work, std::string(platform::TrimWhitespace(line)));
     if (!file) continue;  // not with this packet
     const std::string name = file->filename().string();
     if (!ConfirmMove(env, name)) {

@@ -8,7 +8,9 @@
 
 #include "intake/opp/packet_control.h"
 #include "platform/data/byte_io.h"
+#include "platform/data/crc.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "store/conferences/conference_table.h"
 #include "store/messages/mail_fdx.h"
 
@@ -21,25 +23,9 @@ constexpr std::size_t kDoorBlockOffset = 259;
 constexpr std::size_t kTagWidth = 18;
 constexpr std::size_t kDoorBlockSize = store::kDoorBlockSize;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Fit(std::string_view text, std::size_t capacity) {
-  return store::FitText(text, capacity);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The 16-bit value of a decimal text; 0 when it is not a number.
 std::uint16_t AddressPart(std::string_view text) {
-  text = TrimBlanks(text);
+  text = platform::TrimBlanks(text);
   long value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return 0;
@@ -66,8 +52,9 @@ void ReadDoorBlock(std::span<const std::uint8_t> block, store::PacketDescription
   d.BbsPhone = GetPString(block, 265, store::kBbsPhoneCapacity);
   const std::uint8_t features = GetU8(block, 292);
   const std::string override_id = GetPString(block, 296, kDoorBlockSize - 297);
-  d.BbsId = Fit(override_id.empty() ? d.BbsSoftwareCode + " " + d.BbsVersion : override_id,
-                store::kBbsIdCapacity);
+  d.BbsId =
+      platform::Cut(override_id.empty() ? d.BbsSoftwareCode + " " + d.BbsVersion : override_id,
+                    store::kBbsIdCapacity);
   if ((features & 1) != 0) {
     d.ReplyFeature1 = (features & 32) != 0;
     d.ReplyFeature2 = (features & 64) != 0;
@@ -107,17 +94,9 @@ store::ConferenceRec ReadConference(platform::ByteReader& r, bool wide, std::str
   rec.AN = static_cast<std::uint16_t>(rec.AN | rec.PacketAttr);
   if ((rec.AN & store::anAnonymous) != 0) rec.PA |= store::paEditable;
   if ((rec.AN & store::anNet) != 0) d.NetmailConference = rec.ConfNumber;
-  rec.Moderator = Fit(sysop, store::kConfModeratorCapacity);
+  rec.Moderator = platform::Cut(sysop, store::kConfModeratorCapacity);
   rec.CounterSlot = slot;
   return rec;
-}
-
-std::string Replace(std::string_view text, std::string_view marker, std::string_view value) {
-  std::string out(text);
-  if (const auto pos = out.find(marker); pos != std::string::npos) {
-    out.replace(pos, marker.size(), value);
-  }
-  return out;
 }
 
 }  // namespace
@@ -127,20 +106,7 @@ std::string RequiredFormatText(std::string_view door_version) {
 }
 
 std::uint16_t BrdInfoCrc(std::span<const std::uint8_t> bytes) {
-  static const auto table = [] {
-    std::array<std::uint16_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i << 8;
-      for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
-      t[i] = static_cast<std::uint16_t>(c);
-    }
-    return t;
-  }();
-  std::uint16_t crc = 0xFFFF;
-  for (const std::uint8_t b : bytes) {
-    crc = static_cast<std::uint16_t>((crc << 8) ^ table[((crc >> 8) ^ b) & 0xFF]);
-  }
-  return crc;
+  return platform::Crc16Ccitt(bytes);
 }
 
 std::string TagTitle(std::string_view title) {
@@ -156,7 +122,7 @@ std::string TagTitle(std::string_view title) {
     }
     rest = rest.substr(start);
     const auto end = rest.find(' ');
-    const std::string word = Upper(rest.substr(0, end));
+    const std::string word = platform::Upper(rest.substr(0, end));
     if (std::find(kDropped.begin(), kDropped.end(), word) == kDropped.end()) break;
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   }
@@ -166,9 +132,9 @@ std::string TagTitle(std::string_view title) {
     const auto blank = rest.substr(0, kTagWidth + 1).find_last_of(' ');
     rest = rest.substr(0, blank == std::string_view::npos ? kTagWidth : blank + 1);
   }
-  std::string tag(TrimBlanks(rest));
+  std::string tag(platform::TrimBlanks(rest));
   tag.resize(kTagWidth, ' ');
-  return Fit("(" + tag + ") " + std::string(title), store::kConfTitleCapacity);
+  return platform::Cut("(" + tag + ") " + std::string(title), store::kConfTitleCapacity);
 }
 
 BrdInfo ParseBrdInfo(std::span<const std::uint8_t> brdinfo, std::span<const std::uint8_t> extareas,
@@ -207,7 +173,7 @@ BrdInfo ParseBrdInfo(std::span<const std::uint8_t> brdinfo, std::span<const std:
   ReadDoorBlock(brdinfo.subspan(kDoorBlockOffset, kDoorBlockSize), d);
   r.Seek(kDoorBlockOffset + kDoorBlockSize);
   d.UserName = r.PString(store::kUserNameCapacity);
-  d.UserNameUpper = Upper(d.UserName);
+  d.UserNameUpper = platform::Upper(d.UserName);
   r.Skip(2);
   d.TimeZone = r.PString(store::kTimeZoneCapacity);
   r.Skip(2);  // the old conference count; the records are counted instead
@@ -307,7 +273,7 @@ OppImportResult ImportOppPacket(const std::filesystem::path& work_dir, store::Pa
   const std::filesystem::path dir = work_dir.empty() ? std::filesystem::path(".") : work_dir;
   const auto brdinfo = ReadWholeFile(dir, kBrdInfoName);
   if (!brdinfo) {
-    result.notices.push_back(Replace(missing_text, "%s", (dir / kBrdInfoName).string()));
+    result.notices.push_back(platform::FormatText(missing_text, (dir / kBrdInfoName).string()));
     return result;
   }
   const auto extareas = ReadWholeFile(dir, kExtAreasName);

@@ -62,8 +62,8 @@ inline constexpr std::string_view kCorruptPacketText =
 /// Printed when the work area of a refused packet cannot be removed (+ the directory).
 inline constexpr std::string_view kWorkAreaNotRemovedText = "Problem Removing Pondra Work Area ";
 
-/// The CRC-16 of brdinfo.dat: register 0xFFFF, CRC-CCITT table (polynomial 0x1021), each
-/// byte giving (register << 8) ^ table[(register >> 8) ^ byte], no final step.
+/// The check value of brdinfo.dat: the CRC-16 CCITT of platform/data/crc.h (register
+/// 0xFFFF, no final step).
 std::uint16_t BrdInfoCrc(std::span<const std::uint8_t> bytes);
 
 /// Title tagging: "(" + the title's distinctive words (leading THE, INTL, NATL, ECHO,

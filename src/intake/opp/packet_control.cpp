@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "platform/data/byte_io.h"
+#include "platform/data/crc.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::intake {
 
@@ -15,31 +17,9 @@ namespace {
 constexpr std::size_t kLineLimit = 255;
 constexpr std::size_t kKeywordLimit = 51;
 
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-std::string TrimLeft(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Fit(std::string_view text, std::size_t capacity) {
-  return store::FitText(text, capacity);
-}
-
 // The decimal value of a whole text, or nothing.
 std::optional<long> WholeNumber(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimBlanksAndTabs(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   long value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -61,7 +41,7 @@ std::uint8_t FormatCode(std::string_view value) {
 }
 
 bool IsComment(std::string_view line) {
-  if (Trim(line).empty()) return true;
+  if (platform::TrimBlanksAndTabs(line).empty()) return true;
   const char c = line.front();
   return c == '!' || c == '#' || c == '$' || c == ':' || c == ';';
 }
@@ -73,26 +53,14 @@ struct KeywordLine {
 };
 
 KeywordLine SplitKeyword(std::string_view line) {
-  const std::string_view trimmed = Trim(line);
+  const std::string_view trimmed = platform::TrimBlanksAndTabs(line);
   const auto end = trimmed.find_first_of(" \t");
   KeywordLine out;
   const std::string_view word = trimmed.substr(0, end);
-  out.keyword = Upper(word.substr(0, std::min(word.size(), kKeywordLimit)));
-  if (end != std::string_view::npos) out.value = std::string(Trim(trimmed.substr(end)));
+  out.keyword = platform::Upper(word.substr(0, std::min(word.size(), kKeywordLimit)));
+  if (end != std::string_view::npos)
+    out.value = std::string(platform::TrimBlanksAndTabs(trimmed.substr(end)));
   return out;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto start = text.find_first_not_of(" \t", pos);
-    if (start == std::string_view::npos) break;
-    const auto end = text.find_first_of(" \t", start);
-    words.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    pos = end == std::string_view::npos ? text.size() : end;
-  }
-  return words;
 }
 
 // The conference block being read.
@@ -141,17 +109,19 @@ class PcontrolReader {
     }
     store::ConferenceRec& rec = block_->rec;
     if (kl.keyword == "NETWORK") {
-      rec.NetDomain = Fit(kl.value, store::kConfNetDomainCapacity);
+      rec.NetDomain = platform::Cut(kl.value, store::kConfNetDomainCapacity);
     } else if (kl.keyword == "ECHOTAG") {
-      rec.EchoTag = Fit(kl.value, store::kConfEchoTagCapacity);
-      std::string tag = Fit(rec.EchoTag, 18);
+      rec.EchoTag = platform::Cut(kl.value, store::kConfEchoTagCapacity);
+      std::string tag = platform::Cut(rec.EchoTag, 18);
       tag.resize(18, ' ');
-      rec.Title = Fit("(" + tag + ") " + block_->forum_title, store::kConfTitleCapacity);
+      rec.Title = platform::Cut("(" + tag + ") " + block_->forum_title, store::kConfTitleCapacity);
     } else if (kl.keyword == "MODERATOR") {
-      rec.Moderator = Fit(kl.value, store::kConfModeratorCapacity);
+      rec.Moderator = platform::Cut(kl.value, store::kConfModeratorCapacity);
       moderator_given_ = true;
     } else if (kl.keyword == "ATTRIBUTE") {
-      for (const std::string& word : Words(Upper(kl.value))) Attribute(word);
+      for (const std::string& word : platform::SplitAtBlanksAndTabs(platform::Upper(kl.value))) {
+        Attribute(word);
+      }
     }
     return true;
   }
@@ -195,9 +165,10 @@ class PcontrolReader {
     const auto number = WholeNumber(number_text);
     if (number && (*number < 0 || *number > 32767)) block.valid = false;
     block.rec.ConfNumber = static_cast<std::int16_t>(number && block.valid ? *number : 0);
-    std::string title(end == std::string::npos ? std::string_view() : Trim(value.substr(end)));
-    title = Fit(title, store::kConfTitleCapacity);
-    if (tag_title_) title = Fit(tag_title_(title), store::kConfTitleCapacity);
+    std::string title(end == std::string::npos ? std::string_view()
+                                               : platform::TrimBlanksAndTabs(value.substr(end)));
+    title = platform::Cut(title, store::kConfTitleCapacity);
+    if (tag_title_) title = platform::Cut(tag_title_(title), store::kConfTitleCapacity);
     block.forum_title = title;
     block.rec.Title = title;
     block_ = std::move(block);
@@ -213,7 +184,8 @@ class PcontrolReader {
       return;
     }
     store::ConferenceRec& rec = block.rec;
-    if (!moderator_given_) rec.Moderator = Fit(d_.SysopName, store::kConfModeratorCapacity);
+    if (!moderator_given_)
+      rec.Moderator = platform::Cut(d_.SysopName, store::kConfModeratorCapacity);
     rec.AN = static_cast<std::uint16_t>(rec.AN | rec.PacketAttr);
     rec.CounterSlot = static_cast<std::int16_t>(position + 2);
     result_.conferences.push_back(std::move(rec));
@@ -226,28 +198,28 @@ class PcontrolReader {
     if (k == "FORWARD") {
       d_.ForwardingAllowed = v == "YES" || v == "TRUE";
     } else if (k == "SYSOP") {
-      d_.SysopName = Fit(v, store::kSysopNameCapacity);
+      d_.SysopName = platform::Cut(v, store::kSysopNameCapacity);
     } else if (k == "USERNAME") {
-      d_.UserName = Fit(v, store::kUserNameCapacity);
-      d_.UserNameUpper = Upper(d_.UserName);
+      d_.UserName = platform::Cut(v, store::kUserNameCapacity);
+      d_.UserNameUpper = platform::Upper(d_.UserName);
     } else if (k == "ALIAS") {
-      d_.Alias = Fit(v, store::kAliasCapacity);
+      d_.Alias = platform::Cut(v, store::kAliasCapacity);
     } else if (k == "PACKETID") {
-      d_.PacketId = Fit(v, store::kPacketIdCapacity);
+      d_.PacketId = platform::Cut(v, store::kPacketIdCapacity);
     } else if (k == "BBSNAME") {
-      d_.BbsName = Fit(v, store::kBbsNameCapacity);
+      d_.BbsName = platform::Cut(v, store::kBbsNameCapacity);
     } else if (k == "BBSPHONE") {
-      d_.BbsPhone = Fit(v, store::kBbsPhoneCapacity);
+      d_.BbsPhone = platform::Cut(v, store::kBbsPhoneCapacity);
     } else if (k == "BBSLOCATION") {
-      d_.BbsLocation = Fit(v, store::kBbsLocationCapacity);
+      d_.BbsLocation = platform::Cut(v, store::kBbsLocationCapacity);
     } else if (k == "BBSVERSION") {
-      d_.BbsVersion = Fit(v, store::kBbsVersionCapacity);
+      d_.BbsVersion = platform::Cut(v, store::kBbsVersionCapacity);
     } else if (k == "BBSID") {
-      d_.BbsId = Fit(v, store::kBbsIdCapacity);
+      d_.BbsId = platform::Cut(v, store::kBbsIdCapacity);
     } else if (k == "DOORVERSION") {
-      d_.DoorVersion = Fit(v, store::kDoorVersionCapacity);
+      d_.DoorVersion = platform::Cut(v, store::kDoorVersionCapacity);
     } else if (k == "DOORID") {
-      d_.DoorId = Fit(v, store::kDoorIdCapacity);
+      d_.DoorId = platform::Cut(v, store::kDoorIdCapacity);
     } else if (k == "ADDRESS") {
       d_.Address = store::ParseNetAddress(v);
     } else if (k == "ALTADDRESS") {
@@ -255,19 +227,19 @@ class PcontrolReader {
         d_.AltAddresses.push_back(store::ParseNetAddress(v));
       }
     } else if (k == "TIMEZONE") {
-      d_.TimeZone = Fit(v, store::kTimeZoneCapacity);
+      d_.TimeZone = platform::Cut(v, store::kTimeZoneCapacity);
     } else if (k == "OFFLINECFG") {
       d_.OfflineConfigAllowed = v == "YES" || v == "TRUE";
     } else if (k == "AUTOBULLETIN") {
       if (d_.AutoBulletins.size() < store::kMaxAutoBulletins) {
-        d_.AutoBulletins.push_back(Fit(v, store::kAutoBulletinCapacity));
+        d_.AutoBulletins.push_back(platform::Cut(v, store::kAutoBulletinCapacity));
       }
     } else if (k == "REPFORMAT") {
       d_.ReplyFormat = FormatCode(v);
     } else if (k == "PKTFORMAT") {
       d_.PacketType = FormatCode(v);
     } else if (k == "PFILELIMITS") {
-      const auto words = Words(v);
+      const auto words = platform::SplitAtBlanksAndTabs(v);
       d_.UploadLimit = words.size() > 0 ? Limit(words[0]) : 0;
       d_.FileRequestLimit = words.size() > 1 ? Limit(words[1]) : 0;
     } else if (k == "TOTALAREAS") {
@@ -297,7 +269,7 @@ class PcontrolReader {
 std::optional<std::string> ValueAfterEquals(std::string_view line) {
   const auto eq = line.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  return TrimLeft(line.substr(eq + 1));
+  return std::string(platform::TrimBlanksLeft(line.substr(eq + 1)));
 }
 
 // The number in the 5 characters after `word` in `line`, when the line holds the word.
@@ -317,18 +289,7 @@ std::optional<std::int32_t> LimitAfter(std::string_view line, std::string_view w
 }  // namespace
 
 std::uint32_t PcontrolCrc(std::span<const std::uint8_t> bytes) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc;
+  return platform::Crc32Register(bytes);
 }
 
 std::vector<std::string> TextLines(std::span<const std::uint8_t> bytes) {
@@ -399,16 +360,18 @@ void ParseDoorId(std::span<const std::uint8_t> bytes, store::PacketDescription& 
       if (const auto n = LimitAfter(l, "CP_FREQ")) description.FileRequestLimit = *n;
       if (const auto n = LimitAfter(l, "CP_FUPLOAD")) description.UploadLimit = *n;
     } else if (l.starts_with("DOOR")) {
-      if (const auto v = ValueAfterEquals(l)) description.DoorId = Fit(*v, store::kDoorIdCapacity);
+      if (const auto v = ValueAfterEquals(l))
+        description.DoorId = platform::Cut(*v, store::kDoorIdCapacity);
       if (l.find("CALDIN_PONDRA") != std::string_view::npos) {
         description.OfflineConfigAllowed = true;
       }
     } else if (l.starts_with("VERSION")) {
       if (const auto v = ValueAfterEquals(l)) {
-        description.DoorVersion = Fit(*v, store::kDoorVersionCapacity);
+        description.DoorVersion = platform::Cut(*v, store::kDoorVersionCapacity);
       }
     } else if (l.starts_with("SYSTEM")) {
-      if (const auto v = ValueAfterEquals(l)) description.BbsId = Fit(*v, store::kBbsIdCapacity);
+      if (const auto v = ValueAfterEquals(l))
+        description.BbsId = platform::Cut(*v, store::kBbsIdCapacity);
     }
   }
 }

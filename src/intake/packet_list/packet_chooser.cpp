@@ -21,6 +21,7 @@
 #include "platform/kit/pick_list.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/text_ids.h"
 
 namespace poread::intake {
@@ -59,17 +60,15 @@ std::string UpTo(std::string_view text, char stop) {
   return std::string(text.substr(0, text.find(stop)));
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string WithoutSlash(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
 }
 
-std::string Fitted(const std::string& text, std::size_t width) {
-  if (text.size() <= width) return text + std::string(width - text.size(), ' ');
+// `text` padded to `width`, or its end after "..." when it is longer (a path's last
+// directories say most).
+std::string FitKeepingEnd(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return pf::PadRight(text, width);
   return "..." + text.substr(text.size() - (width - 3));
 }
 
@@ -79,7 +78,7 @@ std::string MarkedLabel(std::string_view label, std::set<char>& used) {
   bool marked = false;
   for (char c : label) {
     const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!marked && alnum && used.insert(Upper(c)).second) {
+    if (!marked && alnum && used.insert(pf::ToUpper(c)).second) {
       out += pf::kHotKeyMarker;
       marked = true;
     }
@@ -205,13 +204,13 @@ std::string Chooser::ButtonLabel(int index) const {
 int Chooser::ButtonForKey(pf::Key key) const {
   char letter = 0;
   if (pf::IsCharKey(key)) {
-    letter = Upper(static_cast<char>(pf::KeyChar(key)));
+    letter = pf::ToUpper(static_cast<char>(pf::KeyChar(key)));
   } else {
-    letter = Upper(pf::AltKeyLetter(key));
+    letter = pf::ToUpper(pf::AltKeyLetter(key));
   }
   if (letter == 0 || letter == ' ') return -1;
   for (int i = 0; i < kButtons; ++i) {
-    if (Upper(ButtonLabel(i)[0]) == letter) return i;
+    if (pf::ToUpper(ButtonLabel(i)[0]) == letter) return i;
   }
   return -1;
 }
@@ -241,8 +240,8 @@ void Chooser::DrawFrame(pf::Window& window) {
   std::string header = s_.Text(text::kPacketListHeader);
   header.resize(kPacketLineWidth, ' ');
   window.Write(pf::WindowPos{1, 2}, header);
-  window.Write(pf::WindowPos{2, 2},
-               Fitted(s_.packet_dir, kDirWidth) + "  " + Fitted(s_.reply_dir, kDirWidth));
+  window.Write(pf::WindowPos{2, 2}, FitKeepingEnd(s_.packet_dir, kDirWidth) + "  " +
+                                        FitKeepingEnd(s_.reply_dir, kDirWidth));
   DrawButtons(window);
 }
 

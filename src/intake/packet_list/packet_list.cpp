@@ -12,6 +12,7 @@
 #include "intake/packet_list/receipt_list.h"
 #include "platform/os/dos_files.h"
 #include "platform/os/dos_time.h"
+#include "platform/text/text.h"
 
 namespace poread::intake {
 namespace {
@@ -21,20 +22,6 @@ namespace pf = poread::platform;
 constexpr std::size_t kNameWidth = 12;
 constexpr int kListDateStyle = 3;
 constexpr int kReceiptDateStyle = 12;
-
-std::string UpperCopy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-bool NameLess(const std::string& a, const std::string& b) {
-  const std::string ua = UpperCopy(a);
-  const std::string ub = UpperCopy(b);
-  return ua != ub ? ua < ub : a < b;
-}
 
 std::string ShownName(const std::string& name) {
   if (name.size() <= kNameWidth) return name + std::string(kNameWidth - name.size(), ' ');
@@ -112,7 +99,7 @@ void SortPacketList(std::vector<PacketListEntry>& list, PacketSort order) {
                          a.packed_time != b.packed_time) {
                        return a.packed_time < b.packed_time;
                      }
-                     return NameLess(a.name, b.name);
+                     return pf::AsciiNameLess(a.name, b.name);
                    });
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/text/text.h"
+
 namespace poread::intake {
 namespace {
 
@@ -20,16 +22,9 @@ constexpr Span kReplySize{53, 57};
 constexpr Span kPercent{73, 75};
 constexpr std::size_t kStateColumn = 35;  // everything after the packet size
 
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::string Field(std::string_view line, Span span) {
   if (line.size() < span.first) return {};
-  return Trimmed(line.substr(span.first - 1, span.last - span.first + 1));
+  return std::string(platform::TrimBlanks(line.substr(span.first - 1, span.last - span.first + 1)));
 }
 
 std::string NoBlanks(std::string text) {

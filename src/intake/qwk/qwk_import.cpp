@@ -17,6 +17,7 @@
 #include "platform/data/byte_io.h"
 #include "platform/data/large_array.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "store/messages/mail_fdx.h"
 
@@ -35,35 +36,6 @@ constexpr std::int64_t kWindowBlocks = 512;  // 64 KB
 
 fs::path DirOf(const fs::path& work_dir) {
   return work_dir.empty() ? fs::path(".") : work_dir;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Cut(std::string_view s, std::size_t capacity) {
-  return std::string(s.substr(0, std::min(s.size(), capacity)));
-}
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
 }
 
 // Text lines from a byte source: CR LF, LF or CR end a line, Ctrl-Z or the end of the
@@ -122,19 +94,19 @@ QwkControl ParseControlLines(Lines& lines, const QwkControlOptions& options) {
     if (!line) break;
     head[head_lines] = std::move(*line);
   }
-  c.bbs_name = Cut(Trim(head[0]), 60);
-  c.bbs_city = Cut(head[1], 50);
-  c.bbs_phone = Cut(head[2], 20);
+  c.bbs_name = platform::Cut(platform::TrimBlanksAndTabs(head[0]), 60);
+  c.bbs_city = platform::Cut(head[1], 50);
+  c.bbs_phone = platform::Cut(head[2], 20);
   std::string_view sysop = head[3];
   if (auto comma = sysop.find(','); comma != std::string_view::npos) {
-    sysop = TrimRight(sysop.substr(0, comma));
+    sysop = platform::TrimBlanksAndTabsRight(sysop.substr(0, comma));
   }
-  c.sysop_name = Cut(sysop, 50);
+  c.sysop_name = platform::Cut(sysop, 50);
   std::string_view id = head[4];
   if (auto comma = id.find(','); comma != std::string_view::npos) id = id.substr(comma + 1);
-  c.packet_id = Cut(Trim(id), 8);
-  c.user_name = Cut(Trim(head[6]), 35);
-  c.user_name_upper = UpperCase(c.user_name);
+  c.packet_id = platform::Cut(platform::TrimBlanksAndTabs(id), 8);
+  c.user_name = platform::Cut(platform::TrimBlanksAndTabs(head[6]), 35);
+  c.user_name_upper = platform::Upper(c.user_name);
   c.reply_limits = QwkReplyFieldLimits(options.long_qwk_limits);
 
   if (head_lines == head.size()) {
@@ -166,11 +138,12 @@ QwkControl ParseControlLines(Lines& lines, const QwkControlOptions& options) {
     }
     store::ConferenceRec rec;
     rec.ConfNumber = number;
-    rec.Title = Cut(Trim(name), store::kConfTitleCapacity);
-    if (options.tag_title) rec.Title = Cut(options.tag_title(rec.Title), store::kConfTitleCapacity);
+    rec.Title = platform::Cut(platform::TrimBlanksAndTabs(name), store::kConfTitleCapacity);
+    if (options.tag_title)
+      rec.Title = platform::Cut(options.tag_title(rec.Title), store::kConfTitleCapacity);
     rec.PF = 7;
     rec.DoorSelected = 1;
-    rec.Moderator = Cut(c.sysop_name, store::kConfModeratorCapacity);
+    rec.Moderator = platform::Cut(c.sysop_name, store::kConfModeratorCapacity);
     if (options.netmail_conference >= 0 && number == options.netmail_conference) {
       rec.PacketAttr = store::paNetmailArea;
     }
@@ -182,7 +155,7 @@ QwkControl ParseControlLines(Lines& lines, const QwkControlOptions& options) {
   for (int k = 0; k < 2; ++k) {
     std::optional<std::string> line = (k == 0 && after_list) ? std::move(after_list) : lines.Next();
     if (!line) break;
-    c.auto_bulletins.push_back(Cut(Trim(*line), 40));
+    c.auto_bulletins.push_back(platform::Cut(platform::TrimBlanksAndTabs(*line), 40));
   }
   return c;
 }
@@ -272,7 +245,7 @@ bool IsUserName(std::string_view to, std::string_view user_upper) {
   // A To field filled to its width holds the start of a longer name.
   if (to.size() < user_upper.size() && to.size() != kToWidth) return false;
   for (std::size_t i = 0; i < to.size(); ++i) {
-    if (Upper(to[i]) != user_upper[i]) return false;
+    if (platform::ToUpper(to[i]) != user_upper[i]) return false;
   }
   return true;
 }

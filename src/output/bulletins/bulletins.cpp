@@ -1,7 +1,6 @@
 #include "output/bulletins/bulletins.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "config/hot_keys/screen_image.h"
@@ -9,6 +8,7 @@
 #include "platform/kit/notice.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/text_ids.h"
 
 namespace poread::output {
@@ -20,24 +20,11 @@ using platform::ScreenRect;
 
 constexpr int kNoListSeconds = 10;
 
-std::string Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // A name from a packet's list or control file, reduced to a file of the work directory:
 // directory parts (either separator) are dropped, so a packet cannot point elsewhere.
 std::optional<std::filesystem::path> WorkFile(const std::filesystem::path& work_dir,
                                               std::string_view name) {
-  const std::string trimmed = Trim(name);
+  const std::string trimmed(platform::TrimWhitespace(name));
   const std::size_t slash = trimmed.find_last_of("/\\:");
   const std::string base = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   if (base.empty() || base == "." || base == "..") return std::nullopt;
@@ -85,9 +72,8 @@ bool ContinuePrompt(ViewerContext& context, const ScreenRect& area) {
   BottomPrompt prompt(context, area, session::text::kMorePrompt);
   while (true) {
     const Key key = context.kit.WaitKey();
-    const std::uint8_t ch = platform::IsCharKey(key)
-                                ? static_cast<std::uint8_t>(std::toupper(platform::KeyChar(key)))
-                                : 0;
+    const char ch =
+        platform::IsCharKey(key) ? platform::ToUpper(static_cast<char>(platform::KeyChar(key))) : 0;
     if (key == platform::kKeyEnter || ch == 'Y') return true;
     if (key == platform::kKeyEsc || ch == 'N') return false;
     if (ch == 'F') continue;
@@ -103,7 +89,7 @@ bool KeyPrompt(ViewerContext& context, const ScreenRect& area) {
 
 bool IsScreenImage(const std::filesystem::path& file) {
   const platform::PathParts parts = platform::SplitPath(file.filename().string());
-  return parts.ext.size() > 1 && std::toupper(static_cast<unsigned char>(parts.ext[1])) == 'B';
+  return parts.ext.size() > 1 && platform::AsciiUpper(parts.ext[1]) == 'B';
 }
 
 void DrawMarker(platform::Screen& screen, const ScreenRect& rect, std::string_view text,
@@ -130,7 +116,7 @@ void DrawMarker(platform::Screen& screen, const ScreenRect& rect, std::string_vi
 }  // namespace
 
 PageMarker PageMarkerOf(std::string_view line) {
-  const std::string word = Upper(Trim(line));
+  const std::string word = platform::Upper(platform::TrimWhitespace(line));
   if (word == "[MORE]" || word == "@MORE@") return PageMarker::kMore;
   if (word == "[PAUSE]" || word == "@WAIT@") return PageMarker::kPause;
   if (word == "[PAGE]") return PageMarker::kPage;
@@ -227,13 +213,15 @@ std::vector<BulletinEntry> ReadBulletinList(const std::filesystem::path& work_di
     const std::optional<std::vector<std::string>> lines = LoadTextLines(*list);
     if (!lines) continue;
     for (const std::string& raw : *lines) {
-      const std::string line = Trim(raw);
+      const std::string line(platform::TrimWhitespace(raw));
       if (line.empty()) continue;
       const std::size_t blank = line.find_first_of(" \t");
       BulletinEntry entry;
       entry.line = line;
       entry.file = line.substr(0, blank);
-      entry.title = blank == std::string::npos ? std::string() : Trim(line.substr(blank));
+      entry.title = blank == std::string::npos
+                        ? std::string()
+                        : std::string(platform::TrimWhitespace(line.substr(blank)));
       if (entry.title.empty()) entry.title = entry.file;
       entries.push_back(std::move(entry));
     }

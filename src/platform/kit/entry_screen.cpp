@@ -10,6 +10,7 @@
 #include "platform/kit/kit.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_time.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 
@@ -26,15 +27,9 @@ bool IsLetter(std::uint8_t c) {
 bool IsDigit(std::uint8_t c) {
   return c >= '0' && c <= '9';
 }
-std::uint8_t ToUpper(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
-std::string TrimBlanks(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+// Letters change case by the code page (text.h); the entry screen works on bytes.
+std::uint8_t UpperByte(std::uint8_t c) {
+  return static_cast<std::uint8_t>(ToUpper(static_cast<char>(c)));
 }
 
 // Decimal digits needed for `value`.
@@ -203,7 +198,7 @@ ChoiceProc WordChoice(std::vector<std::string> words, int direction) {
       for (int k = 1; k <= n && !found; ++k) {
         const int i = (start + k) % n;
         const std::string& w = words[static_cast<std::size_t>(i)];
-        if (!w.empty() && ToUpper(static_cast<std::uint8_t>(w[0])) == ToUpper(letter)) {
+        if (!w.empty() && UpperByte(static_cast<std::uint8_t>(w[0])) == UpperByte(letter)) {
           value = static_cast<std::uint8_t>(i);
           found = true;
         }
@@ -221,7 +216,7 @@ ChoiceProc WordChoice(std::vector<std::string> words, int direction) {
 ChoiceProc YesNoChoice() {
   return [](std::uint8_t& value, int step, std::uint8_t letter) -> std::optional<std::string> {
     if (letter != 0) {
-      const std::uint8_t c = ToUpper(letter);
+      const std::uint8_t c = UpperByte(letter);
       if (c == 'Y') {
         value = 1;
       } else if (c == 'N') {
@@ -402,7 +397,7 @@ struct EntryScreen::Field {
   EntryError Store() {
     switch (kind) {
       case FieldKind::kString: {
-        std::string value = trim ? TrimBlanks(text) : text;
+        std::string value = trim ? std::string(TrimBlanks(text)) : text;
         if (in_place && trim) {
           // Keep the fixed characters; only the blanks at the end go.
           value = text;
@@ -412,7 +407,7 @@ struct EntryScreen::Field {
         return EntryError::kNone;
       }
       case FieldKind::kNumber: {
-        std::string t = TrimBlanks(text);
+        std::string t(TrimBlanks(text));
         std::int64_t value = 0;
         if (!t.empty()) {
           const char* first = t.data();
@@ -462,7 +457,7 @@ struct EntryScreen::Field {
         if (h == -2 || m == -2 || s == -2) return EntryError::kBadTime;
         const std::size_t t = picture.find('t');
         if (t != std::string::npos) {
-          const std::uint8_t half = ToUpper(static_cast<std::uint8_t>(text[t]));
+          const std::uint8_t half = UpperByte(static_cast<std::uint8_t>(text[t]));
           if (h < 1 || h > 12 || (half != 'A' && half != 'P')) return EntryError::kBadTime;
           h = (h % 12) + (half == 'P' ? 12 : 0);
         }
@@ -1075,7 +1070,7 @@ void EntryScreen::HandleFieldKey(Field& f, Key key) {
         break;
       case FieldKind::kTime:
         if (f.picture[static_cast<std::size_t>(f.cursor)] == 't') {
-          c = static_cast<std::uint8_t>(std::tolower(c));
+          c = static_cast<std::uint8_t>(ToLower(static_cast<char>(c)));
           allowed = c == 'a' || c == 'p';
         } else {
           allowed = IsDigit(c);
@@ -1084,7 +1079,7 @@ void EntryScreen::HandleFieldKey(Field& f, Key key) {
       default: {
         const char mask = f.MaskAt(static_cast<std::size_t>(f.cursor));
         allowed = MaskAllows(mask, c);
-        if (allowed && (MaskUpper(mask) || f.upper)) c = ToUpper(c);
+        if (allowed && (MaskUpper(mask) || f.upper)) c = UpperByte(c);
         break;
       }
     }

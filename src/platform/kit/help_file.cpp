@@ -4,23 +4,10 @@
 #include <charconv>
 #include <unordered_set>
 
+#include "platform/text/text.h"
+
 namespace poread::platform {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-std::string_view TrimView(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 std::string ExpandTabs(std::string_view line) {
   std::string out;
@@ -78,9 +65,9 @@ std::string ParseText(std::string_view text, int line_no, HelpLine& out,
       }
       const std::string_view words = inner.substr(0, bar);
       std::uint16_t topic = 0;
-      if (TrimView(words).empty()) return "a cross-reference without words";
+      if (TrimBlanksAndTabs(words).empty()) return "a cross-reference without words";
       if (words.find('{') != std::string_view::npos) return "a \"{\" inside a cross-reference";
-      if (!ParseNumber(TrimView(inner.substr(bar + 1)), topic)) {
+      if (!ParseNumber(TrimBlanksAndTabs(inner.substr(bar + 1)), topic)) {
         return "the topic number of a cross-reference is not 1 to 65535";
       }
       flush();
@@ -159,7 +146,7 @@ HelpParseResult HelpFile::Parse(std::string_view text) {
       return fail(line_no, "the line is longer than 255 characters");
     }
     if (line_no == 1) {
-      if (TrimView(raw) != kHelpFileSignature) {
+      if (TrimBlanksAndTabs(raw) != kHelpFileSignature) {
         return fail(1, "the first line is not the signature " + std::string(kHelpFileSignature));
       }
       continue;
@@ -172,15 +159,16 @@ HelpParseResult HelpFile::Parse(std::string_view text) {
       std::size_t name_end = rest.find_first_of(" \t");
       if (name_end == std::string_view::npos) name_end = rest.size();
       const std::string name = Upper(rest.substr(1, name_end - 1));
-      const std::string_view value = TrimView(rest.substr(name_end));
+      const std::string_view value = TrimBlanksAndTabs(rest.substr(name_end));
       if (name == "TOPIC") {
         const std::size_t blank = value.find(' ');
         std::uint16_t number = 0;
         if (!ParseNumber(value.substr(0, blank), number)) {
           return fail(line_no, "#TOPIC needs a topic number from 1 to 65535");
         }
-        const std::string_view title =
-            blank == std::string_view::npos ? std::string_view() : TrimView(value.substr(blank));
+        const std::string_view title = blank == std::string_view::npos
+                                           ? std::string_view()
+                                           : TrimBlanksAndTabs(value.substr(blank));
         if (title.empty()) return fail(line_no, "#TOPIC needs a title after its number");
         if (title.size() > kMaxHelpTitle) {
           return fail(line_no, "the title is longer than 60 characters");
@@ -195,7 +183,7 @@ HelpParseResult HelpFile::Parse(std::string_view text) {
         while (i <= value.size()) {
           std::size_t comma = value.find(',', i);
           if (comma == std::string_view::npos) comma = value.size();
-          const std::string_view word = TrimView(value.substr(i, comma - i));
+          const std::string_view word = TrimBlanksAndTabs(value.substr(i, comma - i));
           if (!word.empty()) topics.back().keywords.emplace_back(word);
           i = comma + 1;
         }
@@ -208,7 +196,7 @@ HelpParseResult HelpFile::Parse(std::string_view text) {
     const std::string_view body =
         (line.size() > 1 && line[0] == '#') ? std::string_view(line).substr(1) : line;
     if (topics.empty()) {
-      if (TrimView(body).empty()) continue;
+      if (TrimBlanksAndTabs(body).empty()) continue;
       return fail(line_no, "text before the first #TOPIC");
     }
     HelpLine parsed;
@@ -229,7 +217,7 @@ HelpParseResult HelpFile::Parse(std::string_view text) {
     while (!t.lines.empty()) {
       const HelpLine& last = t.lines.back();
       const bool blank = std::all_of(last.begin(), last.end(), [](const HelpSegment& s) {
-        return s.link == 0 && TrimView(s.text).empty();
+        return s.link == 0 && TrimBlanksAndTabs(s.text).empty();
       });
       if (!blank) break;
       t.lines.pop_back();
@@ -274,7 +262,7 @@ std::vector<HelpKeyword> HelpFile::KeywordIndex() const {
     for (const std::string& k : t.keywords) index.push_back(HelpKeyword{k, t.number});
   }
   std::stable_sort(index.begin(), index.end(), [](const HelpKeyword& a, const HelpKeyword& b) {
-    return Upper(a.keyword) < Upper(b.keyword);
+    return CompareNoCase(a.keyword, b.keyword) < 0;
   });
   return index;
 }

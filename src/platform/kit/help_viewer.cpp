@@ -12,6 +12,7 @@
 #include "platform/kit/notice.h"
 #include "platform/kit/question.h"
 #include "platform/kit/window.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
@@ -59,42 +60,22 @@ Layout LayOut(const HelpTopic& topic, int width) {
       owner.insert(owner.end(), s.text.size(), id);
     }
     // Long lines wrap at the last blank that fits (or hard at the width).
-    std::size_t start = 0;
-    do {
-      std::size_t take = chars.size() - start;
-      std::size_t next = chars.size();
-      if (take > w) {
-        const std::size_t blank = chars.rfind(' ', start + w);
-        if (blank == std::string::npos || blank <= start) {
-          take = w;
-          next = start + w;
-        } else {
-          take = blank - start;
-          next = blank + 1;
-        }
-      }
+    for (const TextSpan& span : WrapSpans(chars, w)) {
       const int line_no = static_cast<int>(out.lines.size());
-      out.lines.push_back(chars.substr(start, take));
-      for (std::size_t i = start; i < start + take; ++i) {
+      out.lines.push_back(chars.substr(span.start, span.length));
+      for (std::size_t i = span.start; i < span.start + span.length; ++i) {
         if (owner[i] < 0) continue;
         std::vector<Piece>& pieces = out.links[static_cast<std::size_t>(owner[i])].pieces;
-        const int col = static_cast<int>(i - start);
+        const int col = static_cast<int>(i - span.start);
         if (pieces.empty() || pieces.back().line != line_no ||
             pieces.back().col + pieces.back().len != col) {
           pieces.push_back(Piece{line_no, col, 0});
         }
         ++pieces.back().len;
       }
-      start = next;
-    } while (start < chars.size());
+    }
   }
   return out;
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 ScreenRect Centred(const Screen& screen, int width, int height) {
@@ -195,7 +176,7 @@ class HelpWindow {
     for (int r = 0; r < Rows(); ++r) {
       const int line = top_ + r;
       if (line >= static_cast<int>(layout_.lines.size())) break;
-      std::string text = Trimmed(layout_.lines[static_cast<std::size_t>(line)]);
+      std::string text(TrimBlanks(layout_.lines[static_cast<std::size_t>(line)]));
       if (!text.empty()) speak_(text);
     }
     std::string words;
@@ -523,7 +504,7 @@ bool HelpViewer::Search(Kit& kit) {
   // The entries to choose from: every keyword for an empty answer, else the topics found.
   std::vector<std::string> labels;
   std::vector<std::uint16_t> targets;
-  if (Trimmed(query).empty()) {
+  if (TrimBlanks(query).empty()) {
     for (const HelpKeyword& k : file_.KeywordIndex()) {
       const HelpTopic* t = file_.Find(k.topic);
       std::string label = k.keyword;
@@ -538,7 +519,7 @@ bool HelpViewer::Search(Kit& kit) {
     }
   }
   if (targets.empty()) {
-    TimedNotice(kit, "No help topic matches \"" + Trimmed(query) + "\".");
+    TimedNotice(kit, "No help topic matches \"" + std::string(TrimBlanks(query)) + "\".");
     return true;
   }
   if (targets.size() == 1) {

@@ -1,9 +1,10 @@
 #include "platform/kit/keys.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <vector>
+
+#include "platform/text/text.h"
 
 namespace poread::platform {
 
@@ -85,17 +86,6 @@ const std::vector<NamedKey>& Names() {
   return names;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 Key FunctionKey(int n) {
@@ -119,13 +109,13 @@ Key AltFunctionKey(int n) {
 }
 
 Key CtrlKey(char letter) {
-  const int c = std::toupper(static_cast<unsigned char>(letter));
+  const int c = static_cast<unsigned char>(AsciiUpper(letter));
   if (c < 'A' || c > 'Z') return kKeyNone;
   return (static_cast<Key>(kLetterScan[c - 'A']) << 8) | static_cast<Key>(c - 'A' + 1);
 }
 
 Key AltKey(char letter_or_digit) {
-  const int c = std::toupper(static_cast<unsigned char>(letter_or_digit));
+  const int c = static_cast<unsigned char>(AsciiUpper(letter_or_digit));
   if (c >= 'A' && c <= 'Z') return static_cast<Key>(kLetterScan[c - 'A']) << 8;
   if (c >= '1' && c <= '9') return static_cast<Key>(0x78 + c - '1') << 8;
   if (c == '0') return 0x8100;

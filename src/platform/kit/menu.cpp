@@ -1,6 +1,6 @@
 #include "platform/kit/menu.h"
 
-#include <cctype>
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
@@ -81,7 +81,7 @@ MenuItem::~MenuItem() = default;
 
 char MenuItem::HotLetter() const {
   if (hot >= text.size()) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(text[hot])));
+  return ToUpper(text[hot]);
 }
 
 void ParseMarkedLabel(std::string_view marked_text, std::string& text, std::size_t& hot) {

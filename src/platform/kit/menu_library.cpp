@@ -6,35 +6,17 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/text/text.h"
+
 namespace poread::platform {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 // Splits off the first blank-separated word.
 std::string_view NextWord(std::string_view& rest) {
-  rest = Trim(rest);
+  rest = TrimFileLine(rest);
   std::size_t end = rest.find_first_of(" \t");
   std::string_view word = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view{} : Trim(rest.substr(end));
+  rest = end == std::string_view::npos ? std::string_view{} : TrimFileLine(rest.substr(end));
   return word;
 }
 
@@ -51,8 +33,8 @@ std::optional<std::uint64_t> ParseNumber(std::string_view s, std::uint64_t max) 
     int digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
-    } else if (base == 16 && Upper(c) >= 'A' && Upper(c) <= 'F') {
-      digit = Upper(c) - 'A' + 10;
+    } else if (base == 16 && AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F') {
+      digit = AsciiUpper(c) - 'A' + 10;
     } else {
       return std::nullopt;
     }
@@ -78,14 +60,14 @@ class Parser {
       ++line_no;
       line_ = line_no;
       if (!signed_ok) {
-        if (Trim(line) != kMenuLibrarySignature) {
+        if (TrimFileLine(line) != kMenuLibrarySignature) {
           Error("the file does not start with the menu library signature " +
                 std::string(kMenuLibrarySignature));
         }
         signed_ok = true;
         continue;
       }
-      Directive(Trim(line));
+      Directive(TrimFileLine(line));
     }
     if (!failed_ && !stack_.empty()) {
       CheckPendingKey();
@@ -128,7 +110,7 @@ class Parser {
     if (line.empty() || line.front() == ';') return;
     std::string_view rest = line;
     std::string_view keyword = NextWord(rest);
-    if (SameText(keyword, "SUBMENU")) {
+    if (EqualNoCase(keyword, "SUBMENU")) {
       pending_zero_key_line_ = 0;
     } else {
       int here = line_;
@@ -136,22 +118,22 @@ class Parser {
       if (failed_) return;
       line_ = here;
     }
-    if (SameText(keyword, "MENU")) return StartMenu(rest);
+    if (EqualNoCase(keyword, "MENU")) return StartMenu(rest);
     if (stack_.empty()) return Error("\"" + std::string(keyword) + "\" outside a MENU");
-    if (SameText(keyword, "TITLE")) return Title(rest);
-    if (SameText(keyword, "ITEM")) return Item(rest);
-    if (SameText(keyword, "SEPARATOR")) return Separator(rest);
-    if (SameText(keyword, "SUBMENU")) return StartSub(rest);
-    if (SameText(keyword, "END")) return End(rest);
+    if (EqualNoCase(keyword, "TITLE")) return Title(rest);
+    if (EqualNoCase(keyword, "ITEM")) return Item(rest);
+    if (EqualNoCase(keyword, "SEPARATOR")) return Separator(rest);
+    if (EqualNoCase(keyword, "SUBMENU")) return StartSub(rest);
+    if (EqualNoCase(keyword, "END")) return End(rest);
     Error("unknown directive \"" + std::string(keyword) + "\"");
   }
 
   // Reads "BAR|BOX [row col]" into `menu`.
   bool Layout(std::string_view rest, Menu& menu) {
     std::string_view kind = NextWord(rest);
-    if (SameText(kind, "BAR")) {
+    if (EqualNoCase(kind, "BAR")) {
       menu.orientation = MenuOrientation::kBar;
-    } else if (SameText(kind, "BOX")) {
+    } else if (EqualNoCase(kind, "BOX")) {
       menu.orientation = MenuOrientation::kBox;
     } else {
       Error("expected BAR or BOX, found \"" + std::string(kind) + "\"");
@@ -221,10 +203,10 @@ class Parser {
     while (count < 3) {
       std::size_t bar = rest.find('|');
       if (bar == std::string_view::npos) break;
-      fields[count++] = Trim(rest.substr(0, bar));
+      fields[count++] = TrimFileLine(rest.substr(0, bar));
       rest = rest.substr(bar + 1);
     }
-    fields[count++] = Trim(rest);
+    fields[count++] = TrimFileLine(rest);
     if (count < 3) return Error("ITEM needs a label, a command key and a help index");
     Menu& menu = *stack_.back().menu;
     auto key = ParseNumber(fields[1], 0xFFFFFFFFu);
@@ -281,7 +263,7 @@ std::string MenuLibraryError::Text() const {
 
 const Menu* MenuLibrary::Find(std::string_view name) const {
   for (const Menu& menu : menus) {
-    if (SameText(menu.name, name)) return &menu;
+    if (EqualNoCase(menu.name, name)) return &menu;
   }
   return nullptr;
 }

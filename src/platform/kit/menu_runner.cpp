@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 
 #include "platform/kit/kit.h"
 #include "platform/kit/window.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
@@ -473,8 +473,7 @@ MenuResult MenuRunner::Run(const MenuRunOptions& options) {
           break;
         }
         if (!IsCharKey(key)) break;
-        const char letter =
-            static_cast<char>(std::toupper(static_cast<unsigned char>(KeyChar(key))));
+        const char letter = ToUpper(static_cast<char>(KeyChar(key)));
         for (std::size_t i = 0; i < menu.items.size(); ++i) {
           if (menu.items[i].Selectable() && menu.items[i].HotLetter() == letter) {
             done = ChooseOrOpen(depth, i, options, result);

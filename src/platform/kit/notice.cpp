@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kit/kit.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 
@@ -13,25 +14,6 @@ namespace {
 constexpr double kTicksPerSecond = 18.2065;
 // Text columns a notice may use: the screen less the frame and a blank on each side.
 constexpr int kMaxTextWidth = kScreenCols - 4;
-
-// Splits text into lines of at most `width` characters, breaking at blanks where it can.
-std::vector<std::string> WrapText(std::string_view text, int width) {
-  std::vector<std::string> lines;
-  std::string_view rest = text;
-  const auto limit = static_cast<std::size_t>(width);
-  while (rest.size() > limit) {
-    std::size_t cut = rest.rfind(' ', limit);
-    if (cut == std::string_view::npos || cut == 0) {
-      lines.emplace_back(rest.substr(0, limit));
-      rest.remove_prefix(limit);
-    } else {
-      lines.emplace_back(rest.substr(0, cut));
-      rest.remove_prefix(cut + 1);
-    }
-  }
-  lines.emplace_back(rest);
-  return lines;
-}
 
 // A framed window centred on the screen, holding `lines` (each starting one blank in).
 class CentredBox {
@@ -75,7 +57,7 @@ class CentredBox {
 
 Key TimedNotice(Kit& kit, std::string_view message, int seconds) {
   const std::string_view text = message.empty() ? "Press any key to continue" : message;
-  CentredBox box(kit, WrapText(text, kMaxTextWidth), {}, kit.colors().notice);
+  CentredBox box(kit, WordWrap(text, kMaxTextWidth), {}, kit.colors().notice);
   kit.screen().Bell();
   if (seconds <= 0) return kit.WaitKey();
   return kit.WaitKeyFor(static_cast<std::uint32_t>(seconds * kTicksPerSecond + 0.5));

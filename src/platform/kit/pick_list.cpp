@@ -1,10 +1,10 @@
 #include "platform/kit/pick_list.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/kit/kit.h"
 #include "platform/kit/window.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
@@ -15,7 +15,7 @@ constexpr int kMinInnerWidth = 10;
 
 char FirstLetter(const std::string& text) {
   for (char c : text) {
-    if (c != ' ') return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != ' ') return ToUpper(c);
   }
   return 0;
 }
@@ -162,7 +162,7 @@ PickAction PickList::HandleKey(Key key, ScreenPos mouse) {
     }
     default: {
       if (!spec_.hot_first_letter || !IsCharKey(key) || !spec_.item_text) break;
-      const char letter = static_cast<char>(std::toupper(KeyChar(key)));
+      const char letter = ToUpper(static_cast<char>(KeyChar(key)));
       for (std::int32_t step = 1; step <= spec_.count; ++step) {
         const std::int32_t index = (pos_.current - 1 + step) % spec_.count + 1;
         if (FirstLetter(spec_.item_text(index)) == letter) {

@@ -1,12 +1,12 @@
 #include "platform/kit/question.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/kit/keys.h"
 #include "platform/kit/kit.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
@@ -49,7 +49,7 @@ bool AskYesNo(Kit& kit, std::string_view question, bool default_yes, const Windo
     Key key = kit.WaitKey();
     if (key == kKeyEnter) return default_yes;
     if (key == kKeyEsc) return false;
-    char c = static_cast<char>(std::toupper(KeyChar(key)));
+    char c = ToUpper(static_cast<char>(KeyChar(key)));
     if (IsCharKey(key) && c == 'Y') return true;
     if (IsCharKey(key) && c == 'N') return false;
   }

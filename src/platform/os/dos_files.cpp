@@ -10,36 +10,12 @@
 #include <system_error>
 
 #include "platform/os/dos_time.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-char FoldCase(char c) {
-  // Only ASCII letters fold; the upper half of code page 437 is compared as it is.
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
-// Orders names without regard to case, falling back to the bytes so the order is total.
-bool NameLess(const std::string& a, const std::string& b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto fa = static_cast<unsigned char>(FoldCase(a[i]));
-    const auto fb = static_cast<unsigned char>(FoldCase(b[i]));
-    if (fa != fb) return fa < fb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
 
 // One name part (base name or extension) against one pattern part. A "*" ends the
 // match successfully, whatever follows it in the part (DOS fills the rest of the part
@@ -54,7 +30,7 @@ bool PartMatch(std::string_view pattern, std::string_view part) {
       if (p != '?') return false;
       continue;
     }
-    if (p != '?' && FoldCase(p) != FoldCase(part[i])) return false;
+    if (p != '?' && AsciiUpper(p) != AsciiUpper(part[i])) return false;
   }
   return i >= part.size();
 }
@@ -112,10 +88,10 @@ std::optional<fs::path> FindNoCase(const fs::path& dir, std::string_view name) {
   fs::directory_iterator it(list_dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (!EqualNoCase(candidate, name)) continue;
+    if (!AsciiEqualNoCase(candidate, name)) continue;
     // Several names may differ only in case; take the first in name order so the
     // answer does not depend on directory order.
-    if (!best || NameLess(candidate, *best)) best = std::move(candidate);
+    if (!best || AsciiNameLess(candidate, *best)) best = std::move(candidate);
   }
   if (!best) return std::nullopt;
   return dir / *best;
@@ -153,7 +129,7 @@ std::vector<DirEntry> FindFiles(const fs::path& dir, std::string_view pattern,
     found.push_back(std::move(entry));
   }
   std::sort(found.begin(), found.end(),
-            [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });
+            [](const DirEntry& a, const DirEntry& b) { return AsciiNameLess(a.name, b.name); });
   return found;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/os/dos_files.h"
 #include "platform/os/system_info.h"
+#include "platform/text/text.h"
 
 namespace poread::platform {
 namespace {
@@ -21,18 +22,6 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 
 // ---------------------------------------------------------------------------------------
 // Names and masks
-
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
 
 // The name a member is written under: the last component of its stored name, with "/"
 // and "\" both taken as separators. Empty for directory entries and for names that
@@ -375,7 +364,7 @@ std::vector<std::string> MemberNames(zip_t* archive) {
 std::optional<zip_uint64_t> FindMember(const std::vector<std::string>& names,
                                        std::string_view name) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!names[i].empty() && EqualNoCase(names[i], name)) return i;
+    if (!names[i].empty() && AsciiEqualNoCase(names[i], name)) return i;
   }
   return std::nullopt;
 }

@@ -1,41 +1,19 @@
 #include "session/app/startup_steps.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "config/record/config_upgrade.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/command_line.h"
 #include "session/wiring/session_contexts.h"
 
 namespace poread::session {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
-
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 // The speech words of the SFI environment variable.
 void ApplySfiVariable(Session& s, std::string_view value) {
-  for (const std::string& w : Words(Upper(value))) {
+  for (const std::string& w : platform::SplitAtBlanksAndTabs(platform::Upper(value))) {
     if (w == "ON") s.speech = true;
     if (w == "SLF") s.speech_slf = true;
     if (w == "BIOS") s.bios_speech = true;
@@ -45,9 +23,8 @@ void ApplySfiVariable(Session& s, std::string_view value) {
 }  // namespace
 
 std::string LogFileFor(std::string_view setting, std::string_view program_path) {
-  std::string value(setting);
-  value.erase(0, value.find_first_not_of(' '));
-  if (Upper(value.substr(0, 3)) == "NUL") return {};
+  const std::string value(platform::TrimBlanksLeft(setting));
+  if (platform::AsciiUpper(value.substr(0, 3)) == "NUL") return {};
   if (value.empty()) return platform::WithTrailingSlash(program_path) + "poread.log";
   return platform::WithTrailingSlash(value) + "poread.log";
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::session {
 namespace {
@@ -14,21 +15,7 @@ constexpr platform::Attr kSetupFrame = 0x1B;
 constexpr platform::Attr kSetupTitle = 0x1E;
 
 bool IsYes(std::string_view answer) {
-  return !answer.empty() && std::toupper(static_cast<unsigned char>(answer.front())) == 'Y';
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
-
-std::string Trim(std::string_view text) {
-  std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
+  return !answer.empty() && platform::ToUpper(answer.front()) == 'Y';
 }
 
 }  // namespace
@@ -42,7 +29,7 @@ void RunFirstTimeSetup(Session& s, SetupIo& io) {
   io.Line("  [^1^] - Start Quick Setup Session");
   io.Line("  [^2^] - Use the Default Values and Exit");
   io.Line("");
-  if (Trim(io.Ask("Enter 1 or 2 : ", 1)) == "2") return;
+  if (platform::TrimBlanks(io.Ask("Enter 1 or 2 : ", 1)) == "2") return;
 
   io.Line("");
   io.Line("Which editor do you want to write your messages with?");
@@ -50,7 +37,8 @@ void RunFirstTimeSetup(Session& s, SetupIo& io) {
     io.Line("  [^" + std::to_string(i + 1) + "^] - " + std::string(kSetupEditors[i].shown));
   }
   io.Line("  [^N^] - None of these: keep the current setting");
-  std::string editor = Upper(Trim(io.Ask("Enter 1,2,3,4 or N : ", 1)));
+  const std::string editor =
+      platform::Upper(platform::TrimBlanks(io.Ask("Enter 1,2,3,4 or N : ", 1)));
   if (editor.size() == 1 && editor[0] >= '1' && editor[0] <= '4') {
     s.config.Set(kExternalEditorProgramFilename, kSetupEditors[editor[0] - '1'].setting);
   }
@@ -62,8 +50,8 @@ void RunFirstTimeSetup(Session& s, SetupIo& io) {
   io.Line("");
   io.Line("Packets you download go into the inbound directory; reply packets to");
   io.Line("upload are written to the outbound directory.");
-  std::string inbound = Trim(io.Ask("Enter INBOUND directory: ", 30));
-  std::string outbound = Trim(io.Ask("Enter OUTBOUND directory: ", 30));
+  const std::string inbound(platform::TrimBlanks(io.Ask("Enter INBOUND directory: ", 30)));
+  std::string outbound(platform::TrimBlanks(io.Ask("Enter OUTBOUND directory: ", 30)));
   if (outbound.empty()) outbound = inbound;
   s.config.Set(kInboundMailDirectory, inbound);
   s.config.Set(kOutboundMailDirectory, outbound);
@@ -79,7 +67,7 @@ void RunFirstTimeSetup(Session& s, SetupIo& io) {
   s.config.Set(kUseShortTitlePickList, IsYes(io.Ask("Use Short Titles? [Y or N]: ", 1)));
   s.config.Set(kUseMouseIfAvailable, IsYes(io.Ask("Use Mouse? [Y or N]: ", 1)));
 
-  std::string idle = Trim(io.Ask("Enter Screen Saver Idle Time : ", 3));
+  const std::string idle(platform::TrimBlanks(io.Ask("Enter Screen Saver Idle Time : ", 3)));
   int minutes = 0;
   for (char c : idle) {
     if (!std::isdigit(static_cast<unsigned char>(c))) {

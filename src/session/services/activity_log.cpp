@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::session {
 namespace {
@@ -14,14 +15,6 @@ std::string TwoDigits(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02d", value % 100);
   return text;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 }  // namespace
@@ -52,8 +45,8 @@ bool ActivityLog::Open(std::string_view name, std::string_view banner,
     return false;
   }
   const platform::DateTime now = clock_();
-  Write("START " + Upper(banner) + " ON " + TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" +
-        TwoDigits(now.year));
+  Write("START " + platform::Upper(banner) + " ON " + TwoDigits(now.month) + "/" +
+        TwoDigits(now.day) + "/" + TwoDigits(now.year));
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "platform/text/text.h"
+
 namespace poread::session {
 namespace {
 
@@ -41,14 +43,6 @@ constexpr std::array<SwitchSpec, 25> kSwitches{{
 
 // A whole switch is compared with at most this many characters of the parameter.
 constexpr std::size_t kWholeCompareLength = 80;
-
-std::string UpperPrefix(std::string_view text, std::size_t count) {
-  std::string out(text.substr(0, std::min(count, text.size())));
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -89,14 +83,15 @@ std::vector<std::string> Parameters(int argc, const char* const* argv) {
 std::optional<std::string> FindSwitch(std::span<const std::string> args, std::string_view text,
                                       std::size_t prefix) {
   for (const std::string& arg : args) {
-    if (arg.size() >= prefix && UpperPrefix(arg, prefix) == text) return arg.substr(prefix);
+    if (arg.size() >= prefix && platform::AsciiUpper(arg.substr(0, prefix)) == text)
+      return arg.substr(prefix);
   }
   return std::nullopt;
 }
 
 bool HasSwitch(std::span<const std::string> args, std::string_view text) {
   return std::any_of(args.begin(), args.end(), [text](const std::string& arg) {
-    return UpperPrefix(arg, kWholeCompareLength) == text;
+    return platform::AsciiUpper(arg.substr(0, kWholeCompareLength)) == text;
   });
 }
 

@@ -3,15 +3,10 @@
 #include <fstream>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::session {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
 
 bool IsComment(char first) {
   return first == '!' || first == '#' || first == ':' || first == ';';
@@ -52,13 +47,14 @@ LanguageLoadResult LanguageTable::Load(const std::string& file) {
   while (std::getline(in, raw)) {
     ++line_number;
     if (raw.size() > kMaxLine) raw.resize(kMaxLine);
-    std::string_view line = Trim(raw);
+    std::string_view line = platform::TrimControlsAndBlanks(raw);
     if (line.empty() || IsComment(line.front())) continue;
 
     std::size_t blank = line.find(' ');
     std::string_view key = line.substr(0, blank);
-    std::string_view text =
-        blank == std::string_view::npos ? std::string_view() : Unquote(Trim(line.substr(blank)));
+    std::string_view text = blank == std::string_view::npos
+                                ? std::string_view()
+                                : Unquote(platform::TrimControlsAndBlanks(line.substr(blank)));
 
     int number = SlotNumber(key);
     if (number > kSlots) break;
@@ -78,6 +74,10 @@ LanguageLoadResult LanguageTable::Load(const std::string& file) {
 const std::string& LanguageTable::Fetch(int number) const {
   if (number < 1 || number > kSlots) return kEmpty;
   return slots_[number];
+}
+
+std::string LanguageTable::Format(int number, std::string_view value) const {
+  return platform::FormatText(Fetch(number), value);
 }
 
 void LanguageTable::Release() {

@@ -47,6 +47,10 @@ class LanguageTable {
   /// The text of slot `number`, or "" when the slot is empty or out of range.
   const std::string& Fetch(int number) const;
 
+  /// The text of slot `number` with its first "%s" replaced by `value` (the text as it
+  /// stands when it has none; "" for an empty slot).
+  std::string Format(int number, std::string_view value) const;
+
   /// Empties every slot.
   void Release();
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::session {
 namespace {
@@ -18,14 +19,10 @@ constexpr std::size_t kMaxLine = 255;
 constexpr std::size_t kMaxTitlePrefix = 30;
 constexpr std::size_t kMaxTitleText = 80;
 
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool IsEnd(std::string_view line) {
   if (line.size() < 4) return false;
-  return line[0] == '!' && UpperChar(line[1]) == 'E' && UpperChar(line[2]) == 'N' &&
-         UpperChar(line[3]) == 'D';
+  return line[0] == '!' && platform::ToUpper(line[1]) == 'E' && platform::ToUpper(line[2]) == 'N' &&
+         platform::ToUpper(line[3]) == 'D';
 }
 
 // The decimal number of a whole word; -1 when the word is not one.
@@ -39,20 +36,17 @@ long WordNumber(std::string_view word) {
   return number;
 }
 
-std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
 // A header "!KIND number title" of the wanted kind and number: its title, else nothing.
 std::optional<std::string> HeaderTitle(std::string_view line, char letter, int number) {
-  if (line.size() < 2 || line[0] != '!' || UpperChar(line[1]) != letter) return std::nullopt;
-  std::string_view rest = SkipBlanks(
+  if (line.size() < 2 || line[0] != '!' || platform::ToUpper(line[1]) != letter)
+    return std::nullopt;
+  std::string_view rest = platform::TrimBlanksLeft(
       line.substr(line.find(' ') == std::string_view::npos ? line.size() : line.find(' ')));
   std::size_t end = rest.find(' ');
   std::string_view word = rest.substr(0, end);
   if (WordNumber(word) != number) return std::nullopt;
-  rest = end == std::string_view::npos ? std::string_view() : SkipBlanks(rest.substr(end));
+  rest = end == std::string_view::npos ? std::string_view()
+                                       : platform::TrimBlanksLeft(rest.substr(end));
   return std::string(rest);
 }
 

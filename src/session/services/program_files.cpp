@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/command_line.h"
 
 namespace poread::session {
@@ -25,18 +26,11 @@ std::string ExpandDir(const ProgramFileContext& ctx, std::string_view dir) {
   return pf::WithTrailingSlash(pf::FullExpand(pf::WithTrailingSlash(dir), CurrentDir(ctx)));
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Directories are compared without regard to case, as the work-directory check has always
 // been made.
 bool SameDir(const ProgramFileContext& ctx, std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return false;
-  return Upper(ExpandDir(ctx, a)) == Upper(ExpandDir(ctx, b));
+  return platform::AsciiEqualNoCase(ExpandDir(ctx, a), ExpandDir(ctx, b));
 }
 
 bool InWorkDir(const ProgramFileContext& ctx, std::string_view path) {

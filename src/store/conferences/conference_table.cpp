@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/data/large_array.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 
@@ -12,11 +13,11 @@ namespace {
 
 ConferenceRec Fitted(const ConferenceRec& rec) {
   ConferenceRec out = rec;
-  out.Title = FitText(rec.Title, kConfTitleCapacity);
-  out.EchoTag = FitText(rec.EchoTag, kConfEchoTagCapacity);
-  out.NetDomain = FitText(rec.NetDomain, kConfNetDomainCapacity);
-  out.Moderator = FitText(rec.Moderator, kConfModeratorCapacity);
-  out.ExtraText = FitText(rec.ExtraText, kConfExtraCapacity);
+  out.Title = platform::Cut(rec.Title, kConfTitleCapacity);
+  out.EchoTag = platform::Cut(rec.EchoTag, kConfEchoTagCapacity);
+  out.NetDomain = platform::Cut(rec.NetDomain, kConfNetDomainCapacity);
+  out.Moderator = platform::Cut(rec.Moderator, kConfModeratorCapacity);
+  out.ExtraText = platform::Cut(rec.ExtraText, kConfExtraCapacity);
   return out;
 }
 
@@ -27,10 +28,6 @@ std::string SortKey(const ConferenceRec& rec) {
 }
 
 }  // namespace
-
-std::string FitText(std::string_view text, std::size_t capacity) {
-  return std::string(text.substr(0, std::min(text.size(), capacity)));
-}
 
 int ConferenceTable::Create(std::int32_t count) {
   Free();
@@ -116,19 +113,19 @@ ConferenceNames ShortName(const ConferenceTable& table, std::int32_t number) {
   const ConferenceRec& rec = table.at(*pos);
   names.long_name = rec.Title;
   if (!rec.EchoTag.empty()) {
-    names.short_name = FitText(rec.EchoTag, kShortNameCapacity);
+    names.short_name = platform::Cut(rec.EchoTag, kShortNameCapacity);
     return names;
   }
   const auto open = rec.Title.find('(');
   if (open == std::string::npos) {
-    names.short_name = FitText(rec.Title, kShortNameCapacity);
+    names.short_name = platform::Cut(rec.Title, kShortNameCapacity);
     return names;
   }
   const auto close = rec.Title.find(')', open);
   const std::string_view title = rec.Title;
   const auto part =
       close == std::string::npos ? title.substr(open) : title.substr(open, close - open + 1);
-  names.short_name = FitText(part, kShortNameCapacity);
+  names.short_name = platform::Cut(part, kShortNameCapacity);
   return names;
 }
 

@@ -88,9 +88,6 @@ struct ConferenceRec {
   friend bool operator==(const ConferenceRec&, const ConferenceRec&) = default;
 };
 
-/// Cuts `text` to `capacity` characters (the record's string fields hold no more).
-std::string FitText(std::string_view text, std::size_t capacity);
-
 /// Largest table the program creates. Conference numbers are 16-bit, so no packet can
 /// name more distinct conferences.
 inline constexpr std::int32_t kMaxConferences = 65536;

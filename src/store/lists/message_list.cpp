@@ -10,6 +10,7 @@
 #include "platform/kit/notice.h"
 #include "platform/os/dos_files.h"
 #include "platform/os/system_info.h"
+#include "platform/text/text.h"
 #include "session/services/text_ids.h"
 #include "store/messages/conf_ext.h"
 
@@ -53,21 +54,6 @@ std::string GetText(std::span<const std::uint8_t, kListEntrySize> in, std::size_
   return std::string(reinterpret_cast<const char*>(in.data() + at + 1), n);
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 // A conference number as the sort keys write it: six digits with leading zeros. The
 // number is taken unsigned, so packets with wide (base-36) numbers sort in number order.
 std::string SixDigits(std::uint32_t value) {
@@ -80,33 +66,13 @@ std::string ConferenceDigits(std::int16_t conference) {
   return SixDigits(static_cast<std::uint16_t>(conference));
 }
 
-std::string Cut(std::string text, std::size_t length) {
-  if (text.size() > length) text.resize(length);
-  return text;
-}
-
-// The words of the strip text, upper-cased, as the thread pass removes them.
-std::vector<std::string> StripWords(std::string_view strip_text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < strip_text.size()) {
-    const auto start = strip_text.find_first_not_of(' ', i);
-    if (start == std::string_view::npos) break;
-    auto end = strip_text.find(' ', start);
-    if (end == std::string_view::npos) end = strip_text.size();
-    words.push_back(Upper(strip_text.substr(start, end - start)));
-    i = end;
-  }
-  return words;
-}
-
 std::string RemoveWords(std::string subject, const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     for (auto at = subject.find(word); at != std::string::npos; at = subject.find(word)) {
       subject.erase(at, word.size());
     }
   }
-  return std::string(TrimBlanks(subject));
+  return std::string(platform::TrimBlanks(subject));
 }
 
 // Shows the notice a bundle operation asks for.
@@ -297,7 +263,7 @@ std::int32_t CountListed(const MessageIndex& index) {
 // Sorting
 
 std::string ThreadSubject(std::string_view subject, std::size_t cut, bool* removed) {
-  std::string s = Cut(Upper(subject), cut);
+  std::string s = platform::Cut(platform::Upper(subject), cut);
   bool any = false;
   for (auto at = s.find("RE:"); at != std::string::npos; at = s.find("RE:")) {
     s.erase(at, 3);
@@ -312,14 +278,15 @@ std::string SortKey(const ListEntry& entry, int method) {
   const std::string conference = ConferenceDigits(entry.Conference);
   switch (static_cast<config::SortMethod>(method)) {
     case config::SortMethod::kThread:
-      return Cut(conference + ThreadSubject(entry.Subject, kThreadKeyLength) + entry.DateKey,
-                 kThreadKeyLength);
+      return platform::Cut(
+          conference + ThreadSubject(entry.Subject, kThreadKeyLength) + entry.DateKey,
+          kThreadKeyLength);
     case config::SortMethod::kRecipient:
-      return Cut(conference + entry.To, kShortKeyLength);
+      return platform::Cut(conference + entry.To, kShortKeyLength);
     case config::SortMethod::kAuthor:
-      return Cut(conference + entry.From, kShortKeyLength);
+      return platform::Cut(conference + entry.From, kShortKeyLength);
     case config::SortMethod::kDate:
-      return Cut(conference + entry.DateKey, kShortKeyLength);
+      return platform::Cut(conference + entry.DateKey, kShortKeyLength);
     case config::SortMethod::kNumber:
       break;
   }
@@ -327,7 +294,8 @@ std::string SortKey(const ListEntry& entry, int method) {
 }
 
 void ThreadPass(std::vector<ListEntry>& entries, std::string_view strip_text) {
-  const std::vector<std::string> words = StripWords(strip_text);
+  // The words of the strip text, upper-cased, as the thread pass removes them.
+  const std::vector<std::string> words = platform::SplitAtBlanks(platform::Upper(strip_text));
   bool waiting_for_reply = true;
   std::optional<std::size_t> anchor;
   std::string previous;
@@ -369,15 +337,15 @@ void SortList(std::vector<ListEntry>& entries, int method, std::string_view stri
 ListEntry MakeListEntry(const IndexEntry& entry, std::int32_t index_no, const MsgHeader& header,
                         bool wide_conf_numbers) {
   ListEntry e;
-  e.ReplyKey = Cut(
+  e.ReplyKey = platform::Cut(
       std::to_string(entry.MsgNumber) + "." + EncodeConfExt(entry.Conference, wide_conf_numbers),
       kReplyKeyCapacity);
   e.Conference = entry.Conference;
   e.MsgNumber = entry.MsgNumber;
   e.BundlePos = entry.BundlePos;
-  e.From = Cut(header.From, kFromCapacity);
-  e.To = Cut(header.To, kToCapacity);
-  e.Subject = Cut(header.Subject, kSubjectCapacity);
+  e.From = platform::Cut(header.From, kFromCapacity);
+  e.To = platform::Cut(header.To, kToCapacity);
+  e.Subject = platform::Cut(header.Subject, kSubjectCapacity);
   e.DateWritten =
       header.DateWritten != 0 ? header.DateWritten : DateWrittenFromText(header.DateText);
   e.ListFlags = entry.Status;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "config/record/record_file.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 namespace {
@@ -30,16 +31,6 @@ constexpr std::array<KludgeKindInfo, kKludgeKindCount> kKludgeTable{{
     {KludgeKind::kReplyTo, "REPLYTO", 10},
     {KludgeKind::kReplyAddr, "REPLYADDR", 12},
 }};
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Turns text bytes into lines by the byte rules, handing every finished line to Emit.
 class TextDecoder {
@@ -163,9 +154,10 @@ class TextDecoder {
   }
 
   void Emit(std::string line) {
-    if (StartsWith(line, "--- GE")) line = std::string(kScannedByLine);
-    if (options_.strip_mode && Upper(std::string_view(line).substr(0, 8)) == "--- VIA ") return;
-    if (!options_.show_seen_by && StartsWith(line, "SEEN-BY")) return;
+    if (line.starts_with("--- GE")) line = std::string(kScannedByLine);
+    if (options_.strip_mode && platform::Upper(std::string_view(line).substr(0, 8)) == "--- VIA ")
+      return;
+    if (!options_.show_seen_by && line.starts_with("SEEN-BY")) return;
     if (!line.empty() && line[0] == static_cast<char>(kKludgeStart)) {
       kludges_.Take(line);
       if (options_.hide_kludges) return;
@@ -189,15 +181,7 @@ class TextDecoder {
 };
 
 bool IsTaglineOrOrigin(std::string_view line) {
-  return StartsWith(line, "...") || StartsWith(line, " * ") || StartsWith(line, " \xFE ");
-}
-
-std::string Trimmed(const std::filesystem::path& path) {
-  const std::string text = path.string();
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  return line.starts_with("...") || line.starts_with(" * ") || line.starts_with(" \xFE ");
 }
 
 }  // namespace
@@ -220,9 +204,9 @@ void KludgeValues::Take(std::string_view kludge_line) {
 LineKind ClassifyLine(std::string_view line) {
   if (line.empty()) return LineKind::kText;
   if (line[0] == static_cast<char>(kKludgeStart)) return LineKind::kKludge;
-  if (StartsWith(line, "SEEN-BY")) return LineKind::kSeenBy;
-  if (StartsWith(line, " * Origin:")) return LineKind::kOrigin;
-  if (StartsWith(line, "---")) return LineKind::kTear;
+  if (line.starts_with("SEEN-BY")) return LineKind::kSeenBy;
+  if (line.starts_with(" * Origin:")) return LineKind::kOrigin;
+  if (line.starts_with("---")) return LineKind::kTear;
   if (line.substr(0, 5).find('>') != std::string_view::npos) return LineKind::kQuote;
   return LineKind::kText;
 }
@@ -286,7 +270,7 @@ DecodedMessage DecodeMessageBytes(std::span<const std::uint8_t> bytes,
     text = text.first(end);
   }
   message.lines = DecodeText(text, options, message.kludges);
-  const std::string output = Trimmed(options.output_file);
+  const std::string output(platform::TrimBlanks(options.output_file.string()));
   if (!output.empty()) message.output_error = WriteLinesFile(output, message.lines);
   return message;
 }

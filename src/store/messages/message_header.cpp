@@ -6,6 +6,7 @@
 
 #include "platform/data/byte_io.h"
 #include "platform/os/dos_time.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 namespace {
@@ -19,25 +20,6 @@ constexpr std::size_t kFromAt = 0, kFromWidth = 36;
 constexpr std::size_t kToAt = 36, kToWidth = 36;
 constexpr std::size_t kSubjectAt = 72, kSubjectWidth = 72;
 constexpr std::size_t kDateTextAt = 144, kDateTextWidth = 20;
-
-bool IsPad(char c) {
-  return c == ' ' || c == '\0';
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsPad(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimRight(s);
-  while (!s.empty() && IsPad(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string Cut(std::string_view s, std::size_t capacity) {
-  return std::string(s.substr(0, std::min(s.size(), capacity)));
-}
 
 // Text of a zero-terminated field, cut to its capacity.
 std::string ZeroText(std::span<const std::uint8_t> rec, std::size_t at, std::size_t width,
@@ -57,14 +39,14 @@ void PutZeroText(std::span<std::uint8_t> rec, std::size_t at, std::size_t capaci
 // A block field as text with trailing blanks removed.
 std::string BlockText(std::span<const std::uint8_t> block, std::size_t at, std::size_t width) {
   std::string_view raw(reinterpret_cast<const char*>(block.data() + at), width);
-  return std::string(TrimRight(raw));
+  return std::string(platform::TrimBlanksAndNulsRight(raw));
 }
 
 // The value of the two characters of `text` at `at` (0-based), digits only, blanks around
 // them ignored; 0 when they are not a number.
 int TwoDigits(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
-  std::string_view part = Trim(text.substr(at, 2));
+  std::string_view part = platform::TrimBlanksAndNuls(text.substr(at, 2));
   if (part.empty()) return 0;
   int value = 0;
   for (char c : part) {
@@ -74,22 +56,11 @@ int TwoDigits(std::string_view text, std::size_t at) {
   return value;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The month number of a three-letter month text (0 when it names none).
 int MonthFromText(std::string_view text) {
   for (int m = 0; m < static_cast<int>(kMonthNames.size()); ++m) {
-    if (EqualNoCase(kMonthNames[static_cast<std::size_t>(m)].substr(0, 3), text)) return m;
+    if (platform::EqualNoCase(kMonthNames[static_cast<std::size_t>(m)].substr(0, 3), text))
+      return m;
   }
   return 0;
 }
@@ -164,7 +135,7 @@ bool IsQwkEndBlock(std::span<const std::uint8_t, kQwkBlockSize> block) {
 }
 
 std::optional<std::int32_t> DecimalValue(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimBlanksAndNuls(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -202,13 +173,13 @@ std::uint16_t QwkStatusAttribute(char status) {
 
 MsgHeader ConvertQwkHeader(const QwkHeaderRec& rec) {
   MsgHeader h;
-  h.To = Cut(rec.To, kToCapacity);
-  h.From = Cut(rec.From, kFromCapacity);
+  h.To = platform::Cut(rec.To, kToCapacity);
+  h.From = platform::Cut(rec.From, kFromCapacity);
   std::string subject = rec.Subject;
   if (auto at = subject.find("(R)"); at != std::string::npos && subject.size() + 1 <= 255) {
     subject.replace(at, 3, "Re: ");
   }
-  h.Subject = Cut(subject, kSubjectCapacity);
+  h.Subject = platform::Cut(subject, kSubjectCapacity);
   std::int32_t reference = DecimalValue(rec.Reference).value_or(0);
   h.ReplyTo = reference >= 0 && reference <= 0xFFFF ? static_cast<std::uint16_t>(reference) : 0;
   h.Attribute = QwkStatusAttribute(rec.Status);
@@ -223,7 +194,7 @@ MsgHeader ConvertQwkHeader(const QwkHeaderRec& rec) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d %.3s %02d  %02d:%02d:00", day, MonthName(month).data(), yy,
                 hour, minute);
-  h.DateText = Cut(text, kDateTextCapacity);
+  h.DateText = platform::Cut(text, kDateTextCapacity);
   return h;
 }
 
@@ -237,7 +208,7 @@ std::string_view MonthName(int month) {
 }
 
 std::uint32_t DateWrittenFromText(std::string_view date_text) {
-  if (Trim(date_text).empty()) return 0;
+  if (platform::TrimBlanksAndNuls(date_text).empty()) return 0;
   const int day = TwoDigits(date_text, 0);
   const int month = date_text.size() > 3 ? MonthFromText(date_text.substr(3, 3)) : 0;
   const int yy = TwoDigits(date_text, 7);

@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/text/text.h"
+
 namespace poread::store {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 // The 16-bit value of a number text; 0 when it is not a number.
 std::uint16_t Number16(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimBlanks(text);
   long value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return 0;
@@ -27,7 +22,7 @@ std::uint16_t Number16(std::string_view text) {
 
 NetAddress ParseNetAddress(std::string_view text, std::uint16_t default_zone,
                            std::uint16_t default_net) {
-  text = Trim(text);
+  text = platform::TrimBlanks(text);
   NetAddress address;
   address.zone = default_zone;
   address.net = default_net;

@@ -1,7 +1,6 @@
 #include "store/messages/qwk_long_headers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -9,23 +8,10 @@
 
 #include "platform/data/byte_io.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 // The block a section name "[hex]" stands for; empty when it is no whole block.
 std::optional<std::int32_t> SectionBlock(std::string_view name) {
@@ -61,7 +47,7 @@ class HeadersReader {
   explicit HeadersReader(std::int64_t block_limit) : block_limit_(block_limit) {}
 
   void Line(std::string_view line) {
-    const std::string_view text = Trim(line);
+    const std::string_view text = platform::TrimFileLine(line);
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
       block_ = SectionBlock(text.substr(1, text.size() - 2));
       if (block_ && block_limit_ > 0 && *block_ >= block_limit_) block_.reset();
@@ -70,14 +56,14 @@ class HeadersReader {
     if (!block_) return;
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return;
-    const std::string_view key = Trim(text.substr(0, colon));
-    const std::string_view value = Trim(text.substr(colon + 1));
+    const std::string_view key = platform::TrimFileLine(text.substr(0, colon));
+    const std::string_view value = platform::TrimFileLine(text.substr(colon + 1));
     std::string QwkLongHeader::*field = nullptr;
-    if (EqualNoCase(key, "Subject")) {
+    if (platform::EqualNoCase(key, "Subject")) {
       field = &QwkLongHeader::Subject;
-    } else if (EqualNoCase(key, "To")) {
+    } else if (platform::EqualNoCase(key, "To")) {
       field = &QwkLongHeader::To;
-    } else if (EqualNoCase(key, "From")) {
+    } else if (platform::EqualNoCase(key, "From")) {
       field = &QwkLongHeader::From;
     }
     if (field == nullptr || value.empty()) return;

@@ -1,39 +1,20 @@
 #include "store/nodelist/nodelist.h"
 
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <optional>
 
 #include "platform/data/byte_io.h"
+#include "platform/data/crc.h"
 #include "platform/kit/notice.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/text_ids.h"
 
 namespace poread::store {
 namespace {
 
 constexpr std::size_t kAddressColumnWidth = 20;
-
-std::string Trim(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
-
-const std::array<std::uint32_t, 256>& CrcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  return table;
-}
 
 NodelistEntry DecodeEntry(std::span<const std::uint8_t> bytes) {
   platform::ByteReader r(bytes);
@@ -91,45 +72,30 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::filesystem::path& 
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string ReplaceFirst(std::string text, std::string_view what, std::string_view with) {
-  if (const std::size_t at = text.find(what); at != std::string::npos) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string NodelistName(std::string_view name) {
-  const std::string trimmed = Trim(name);
+  const std::string trimmed(platform::TrimBlanks(name));
   const std::size_t blank = trimmed.find(' ');
   std::string result;
   if (blank == std::string::npos) {
     result = trimmed.substr(0, kNodelistFirstWordCapacity);
   } else {
     const std::string first = trimmed.substr(0, std::min(blank, kNodelistFirstWordCapacity));
-    result = Trim(std::string_view(trimmed).substr(blank + 1)) + ", " + first;
+    result = std::string(platform::TrimBlanks(std::string_view(trimmed).substr(blank + 1))) + ", " +
+             first;
   }
   bool word_start = true;
   for (char& c : result) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    c = static_cast<char>(word_start ? std::toupper(u) : std::tolower(u));
+    // The nodelist compiler hashes names cased by ASCII rules only.
+    c = word_start ? platform::AsciiUpper(c) : platform::AsciiLower(c);
     word_start = c == ' ' || c == '-';
   }
   return result;
 }
 
-std::uint32_t Crc32Register(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
-  const std::array<std::uint32_t, 256>& table = CrcTable();
-  for (const std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
-
 std::int32_t NodelistHash(std::string_view name) {
-  const std::string form = NodelistName(name);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(form.data()),
-                                            form.size());
-  return static_cast<std::int32_t>(Crc32Register(bytes));
+  return static_cast<std::int32_t>(platform::Crc32Register(NodelistName(name)));
 }
 
 std::vector<std::uint8_t> EncodeNodelistEntry(const NodelistEntry& entry) {
@@ -200,8 +166,7 @@ NodelistChoice NodelistLookup(platform::Kit& kit, const session::LanguageTable& 
     return choice;
   }
   if (search.matches.empty()) {
-    platform::TimedNotice(
-        kit, ReplaceFirst(language.Fetch(session::text::kNodelistNoMatch), "%s", looked_up));
+    platform::TimedNotice(kit, language.Format(session::text::kNodelistNoMatch, looked_up));
     return choice;
   }
   std::vector<std::string> lines;

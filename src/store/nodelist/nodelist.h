@@ -52,10 +52,7 @@ inline constexpr int kNodelistListHeight = 10;
 /// are dropped; a one-word name stays one word.
 std::string NodelistName(std::string_view name);
 
-/// CRC-32 (ZIP polynomial) of `bytes` from the register `crc`, without final inversion.
-std::uint32_t Crc32Register(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0xFFFFFFFFu);
-
-/// The hash of a name: Crc32Register over NodelistName(name).
+/// The hash of a name: the CRC-32 register (platform/data/crc.h) over NodelistName(name).
 std::int32_t NodelistHash(std::string_view name);
 
 /// One nodelist record.

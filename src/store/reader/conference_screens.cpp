@@ -7,6 +7,7 @@
 #include "platform/kit/notice.h"
 #include "platform/kit/screen.h"
 #include "platform/kit/window.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 
@@ -20,14 +21,6 @@ constexpr int kConferenceListTitleText = 106;
 constexpr int kDoorListTitleText = 116;
 constexpr int kNoConferencesText = 132;
 constexpr int kOutOfMemoryProblem = 119;
-
-std::string RightAligned(long value, int width) {
-  std::string text = std::to_string(value);
-  if (text.size() < static_cast<std::size_t>(width)) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  }
-  return text;
-}
 
 std::string Hex(unsigned value) {
   char buffer[16];
@@ -59,10 +52,10 @@ std::string ListName(const ConferenceRec& rec, bool short_title) {
 
 std::string ConferenceLineText(const ConferenceRec& rec, ConferenceListKind kind, bool with_counts,
                                ConfTotals totals, bool short_title, char mark) {
-  std::string line = RightAligned(rec.ConfNumber, 6);
+  std::string line = platform::RightAlign(rec.ConfNumber, 6);
   if (kind == ConferenceListKind::kRead && with_counts) {
     if (totals.total > 0) {
-      line += RightAligned(totals.total, 6) + RightAligned(totals.read, 6);
+      line += platform::RightAlign(totals.total, 6) + platform::RightAlign(totals.read, 6);
     } else {
       line += std::string(5, ' ');
     }
@@ -100,14 +93,10 @@ std::vector<ConferenceListLine> ConferenceListLines(const Packet& packet, Confer
 std::string ConferenceListTitle(const Packet& packet, ConferenceListKind kind,
                                 const session::LanguageTable& language) {
   if (kind == ConferenceListKind::kDoorSelection) return language.Fetch(kDoorListTitleText);
-  const std::string& text = language.Fetch(kConferenceListTitleText);
-  auto fill = [&text](std::string_view value) {
-    std::string out = text;
-    if (const auto pos = out.find("%s"); pos != std::string::npos) out.replace(pos, 2, value);
-    return out;
-  };
-  std::string title = fill(packet.description.BbsName);
-  if (title.size() > kLineWidth) title = fill(packet.description.PacketId);
+  std::string title = language.Format(kConferenceListTitleText, packet.description.BbsName);
+  if (title.size() > kLineWidth) {
+    title = language.Format(kConferenceListTitleText, packet.description.PacketId);
+  }
   return title;
 }
 

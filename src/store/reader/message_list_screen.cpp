@@ -6,6 +6,7 @@
 #include "platform/kit/keys.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_time.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 namespace {
@@ -27,30 +28,11 @@ constexpr int kPromptColumn = 11;
 constexpr int kNoticeColumn = 5;
 constexpr std::size_t kNumberDigits = 5;
 
-std::string RightAligned(long value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 // Writes `text` into `line` from 1-based column `col`, at most `width` characters.
 void Place(std::string& line, int col, std::string_view text, std::size_t width) {
   const auto at = static_cast<std::size_t>(col - 1);
   const std::size_t n = std::min({text.size(), width, line.size() - at});
   line.replace(at, n, text.substr(0, n));
-}
-
-std::string RightTrimmed(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 class ListScreen {
@@ -105,7 +87,7 @@ void ListScreen::DrawFrameInfo() {
   pf::Screen& screen = env_.kit.screen();
   const int bottom = w.Outer().bottom;
   screen.Write(pf::ScreenPos{bottom, kTotalColumn},
-               " Total Msgs : " + RightAligned(Count(), 4) + " ", env_.colours.pick.status);
+               " Total Msgs : " + platform::RightAlign(Count(), 4) + " ", env_.colours.pick.status);
   if (Count() > rows_) {
     screen.Put(pf::ScreenPos{bottom, pf::kScreenCols - 2},
                pf::Cell{kArrowUp, env_.colours.pick.scroll});
@@ -157,7 +139,8 @@ void ListScreen::Announce() {
   IndexEntry ie;
   env_.packet.index.Get(entry.IndexNo, ie);
   const ListLines lines = ListEntryLines(entry, ie.Status);
-  env_.Speak(RightTrimmed(lines.first) + " " + RightTrimmed(lines.second.substr(19)));
+  env_.Speak(std::string(platform::TrimBlanksRight(lines.first)) + " " +
+             std::string(platform::TrimBlanksRight(lines.second.substr(19))));
 }
 
 void ListScreen::MoveTo(int position) {
@@ -376,14 +359,14 @@ char ListMark(std::uint8_t status) {
 }
 
 bool IsToUser(std::string_view to, std::string_view user_name) {
-  return !RightTrimmed(user_name).empty() &&
-         Upper(RightTrimmed(to)) == Upper(RightTrimmed(user_name));
+  return !platform::TrimBlanksRight(user_name).empty() &&
+         platform::EqualNoCase(platform::TrimBlanksRight(to), platform::TrimBlanksRight(user_name));
 }
 
 ListLines ListEntryLines(const ListEntry& entry, std::uint8_t status) {
   ListLines lines{std::string(kInnerCols, ' '), std::string(kInnerCols, ' ')};
-  Place(lines.first, 1, RightAligned(entry.Conference, 3), 5);
-  Place(lines.first, 6, RightAligned(entry.MsgNumber, 5), 5);
+  Place(lines.first, 1, platform::RightAlign(entry.Conference, 3), 5);
+  Place(lines.first, 6, platform::RightAlign(entry.MsgNumber, 5), 5);
   lines.first[10] = ListMark(status);
   Place(lines.first, 13, pf::DateText(entry.DateWritten, 2), 18);
   Place(lines.first, 32, entry.From, 23);

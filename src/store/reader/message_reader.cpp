@@ -12,6 +12,7 @@
 #include "platform/os/dos_files.h"
 #include "platform/os/dos_time.h"
 #include "platform/os/system_info.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/text_ids.h"
 #include "store/reader/quoting.h"
@@ -41,46 +42,11 @@ constexpr std::uint32_t kMenuThisMessage = 1;
 constexpr std::uint32_t kMenuClearAll = 2;
 constexpr std::uint32_t kMenuSetAll = 3;
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Trim(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
-
-std::string RTrim(std::string_view s) {
-  const std::size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
-std::string Fit(std::string_view s, std::size_t width) {
-  std::string out(s.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string Cut(std::string_view s, std::size_t width) {
-  return std::string(s.substr(0, width));
-}
-
 // Puts `text` into `row` (an 80-column string) from 1-based `column`.
 void Place(std::string& row, std::size_t column, std::string_view text) {
   for (std::size_t i = 0; i < text.size() && column - 1 + i < row.size(); ++i) {
     row[column - 1 + i] = text[i];
   }
-}
-
-std::string ReplaceFirst(std::string text, std::string_view what, std::string_view with) {
-  if (const std::size_t at = text.find(what); at != std::string::npos) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
 }
 
 bool IsKludgeLine(std::string_view line) {
@@ -98,7 +64,7 @@ std::string AddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t nod
 // A label with a hot-key marker on its first letter not used yet.
 std::string MarkedLabel(std::string_view label, std::set<char>& used) {
   for (std::size_t i = 0; i < label.size(); ++i) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(label[i])));
+    const char c = pf::ToUpper(label[i]);
     if (std::isalnum(static_cast<unsigned char>(c)) && used.insert(c).second) {
       return std::string(label.substr(0, i)) + "~" + std::string(label.substr(i));
     }
@@ -295,8 +261,9 @@ bool Reader::Arrive() {
   quoter_.Reset(decoded_.header.From, decoded_.header.To);
 
   if (env_.config.Get(config::kDirectMailBeeper) &&
-      Upper(Trim(decoded_.header.To)) == Trim(env_.packet.description.UserNameUpper) &&
-      !Trim(decoded_.header.To).empty()) {
+      pf::Upper(pf::TrimBlanks(decoded_.header.To)) ==
+          pf::TrimBlanks(env_.packet.description.UserNameUpper) &&
+      !pf::TrimBlanks(decoded_.header.To).empty()) {
     if (env_.personal_mail_sound) {
       env_.personal_mail_sound();
     } else {
@@ -428,7 +395,8 @@ void Reader::DrawBar() {
     const ReaderButton& b = buttons_[i];
     const pf::Attr attr = static_cast<int>(i) == selected_button_ ? env_.colours.selected_button
                                                                   : env_.colours.button;
-    p.Write(pf::WindowPos{row, b.column}, Fit(b.label, static_cast<std::size_t>(b.width)), attr);
+    p.Write(pf::WindowPos{row, b.column}, pf::Fit(b.label, static_cast<std::size_t>(b.width)),
+            attr);
   }
 }
 
@@ -437,9 +405,9 @@ void Reader::DrawBar() {
 void Reader::Highlight(int row, int from_col, int to_col) {
   if (env_.keywords == nullptr || env_.keywords->empty()) return;
   pf::Screen& screen = kit_.screen();
-  const std::string text = Upper(screen.RowText(row));
+  const std::string text = pf::Upper(screen.RowText(row));
   for (const std::string& word : *env_.keywords) {
-    const std::string key = Upper(Trim(word));
+    const std::string key = pf::Upper(pf::TrimBlanks(word));
     if (key.empty()) continue;
     for (std::size_t at = text.find(key, static_cast<std::size_t>(from_col - 1));
          at != std::string::npos && static_cast<int>(at + key.size()) <= to_col;
@@ -454,14 +422,14 @@ void Reader::DrawLine(int row, const std::string& line, bool page_start) {
   pf::Screen& screen = kit_.screen();
   const pf::Attr colour = IsQuoteLine(line) ? env_.colours.quote : env_.colours.text;
   if (IsKludgeLine(line)) {
-    screen.Write(pf::ScreenPos{row, 1}, Cut(line, kLineWidth), env_.colours.kludge);
+    screen.Write(pf::ScreenPos{row, 1}, pf::Cut(line, kLineWidth), env_.colours.kludge);
   } else if (env_.run.ansi && env_.drawing.ansi_line) {
     env_.drawing.ansi_line(screen, pf::ScreenRect{row, 1, row, pf::kScreenCols}, line, colour,
                            page_start);
   } else if (line.find('@') != std::string::npos && env_.drawing.colour_coded_line) {
     env_.drawing.colour_coded_line(screen, pf::ScreenPos{row, 1}, line, colour);
   } else {
-    screen.Write(pf::ScreenPos{row, 1}, Cut(line, kLineWidth), colour);
+    screen.Write(pf::ScreenPos{row, 1}, pf::Cut(line, kLineWidth), colour);
   }
   Highlight(row, 1, kLineWidth);
 }
@@ -559,7 +527,7 @@ Move Reader::HandleKey(Key key) {
   if (pf::IsMouseKey(key)) return HandleMouse(key);
   if (env_.speech && SpeechKey(key)) return Move::kStay;
   const std::uint8_t ch = pf::IsCharKey(key) ? pf::KeyChar(key) : 0;
-  const char letter = static_cast<char>(std::toupper(ch));
+  const char letter = pf::ToUpper(static_cast<char>(ch));
   if (key == pf::kKeyEsc) return Move::kLeave;
   if (key == pf::kKeyEnter) return NextPage(true);
   if (key == pf::kKeyPgDn) return NextPage(false);
@@ -832,7 +800,7 @@ void Reader::QuoteLine() {
     env_.Bell();
     return;
   }
-  quote_collection_.push_back(RTrim(lines_[*line]));
+  quote_collection_.emplace_back(pf::TrimBlanksRight(lines_[*line]));
 }
 
 std::string Reader::QuotePrefixNow() const {
@@ -875,7 +843,7 @@ void Reader::Reply(char kind) {
 
 void Reader::Save() {
   const std::string program = env_.config.Get(config::kSaveFileCabinetProgram);
-  if (Trim(program).empty()) {
+  if (pf::TrimBlanks(program).empty()) {
     if (!env_.actions.file_in_cabinet) {
       Unavailable("The file cabinet");
     } else if (DiskAllows()) {
@@ -895,9 +863,9 @@ void Reader::Process() {
   }
   std::optional<std::string> command = env_.actions.choose_process_command(Message());
   AfterAction();
-  if (!command || Trim(*command).empty()) return;
+  if (!command || pf::TrimBlanks(*command).empty()) return;
   bool no_header = false;
-  const std::string upper = Upper(*command);
+  const std::string upper = pf::Upper(*command);
   if (const std::size_t at = upper.find(kNoHeaderMarker); at != std::string::npos) {
     no_header = true;
     command->erase(at, kNoHeaderMarker.size());
@@ -951,7 +919,7 @@ void Reader::StealTagline() {
       env_.actions.steal_tagline(kit_.screen().RowText(cursor_row_));
   AfterAction();
   if (file) {
-    pf::TimedNotice(kit_, ReplaceFirst(Text(session::text::kTaglineStolen), "%s", *file),
+    pf::TimedNotice(kit_, env_.language.Format(session::text::kTaglineStolen, *file),
                     kTaglineNoticeSeconds);
   }
 }
@@ -1027,7 +995,7 @@ void Reader::SpeakScreen(Key key) {
   const int last_row = LastTextRow();
   if (key == pf::kKeyCtrlP) {
     for (int row = cursor_row_; row <= last_row; ++row) {
-      const std::string text = RTrim(screen.RowText(row));
+      const std::string text(pf::TrimBlanksRight(screen.RowText(row)));
       if (text.empty()) break;
       env_.Speak(text + " ");
     }
@@ -1146,8 +1114,8 @@ ReaderNames HeaderNames(const MsgHeader& header, bool netmail_area, std::uint8_t
       names.to += " " + AddressText(header.DestZone, header.DestNet, header.DestNode);
     }
   }
-  names.from = Cut(names.from, kReaderNameWidth);
-  names.to = Cut(names.to, kReaderNameWidth);
+  names.from = pf::Cut(names.from, kReaderNameWidth);
+  names.to = pf::Cut(names.to, kReaderNameWidth);
   return names;
 }
 
@@ -1179,13 +1147,14 @@ std::string ReplyMarkText(ReplyMark mark) {
 
 std::array<std::string, 3> HeaderRows(const HeaderFacts& facts) {
   const std::array<std::string, 3> left{
-      "FROM:    " + Fit(facts.names.from, kFromWidth),
-      "TO:      " + Fit(facts.names.to, kToWidth),
-      "SUBJECT: " + Fit(ShownSubject(facts.subject), kSubjectWidth),
+      "FROM:    " + pf::Fit(facts.names.from, kFromWidth),
+      "TO:      " + pf::Fit(facts.names.to, kToWidth),
+      "SUBJECT: " + pf::Fit(ShownSubject(facts.subject), kSubjectWidth),
   };
   const std::string place = std::to_string(facts.position) + " of " + std::to_string(facts.count);
   const std::array<std::string, 3> right{
-      "Area # " + Cut(std::to_string(facts.conference), kAreaNumberWidth) + " " + facts.short_name,
+      "Area # " + pf::Cut(std::to_string(facts.conference), kAreaNumberWidth) + " " +
+          facts.short_name,
       "MSG# " + std::to_string(facts.number) + ", " + pf::DateText(facts.date_written, 2),
       (facts.personal ? "Personal Msg # " : "Reading # ") + place,
   };
@@ -1193,7 +1162,7 @@ std::array<std::string, 3> HeaderRows(const HeaderFacts& facts) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i] = std::string(kLineWidth, ' ');
     Place(rows[i], 1, left[i]);
-    Place(rows[i], kRightColumn, Fit(right[i], kRightWidth));
+    Place(rows[i], kRightColumn, pf::Fit(right[i], kRightWidth));
   }
   return rows;
 }
@@ -1282,9 +1251,9 @@ std::vector<ReaderButton> ReaderButtons(const session::LanguageTable& language) 
   std::vector<ReaderButton> buttons;
   for (int i = 0; i < 6; ++i) {
     const std::string& label = language.Fetch(kReaderButton1 + i);
-    const Key key = label.empty() ? pf::kKeyNone
-                                  : pf::CharKey(static_cast<std::uint8_t>(
-                                        std::toupper(static_cast<unsigned char>(label.front()))));
+    const Key key = label.empty()
+                        ? pf::kKeyNone
+                        : pf::CharKey(static_cast<std::uint8_t>(pf::ToUpper(label.front())));
     buttons.push_back(ReaderButton{label, 2 + 7 * i, 6, key});
   }
   for (const Fixed& f : kFixed) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/text/text.h"
+
 namespace poread::store {
 namespace {
 
@@ -17,19 +19,6 @@ bool AllBlank(std::string_view s) {
 std::size_t Indent(std::string_view s) {
   const std::size_t at = s.find_first_not_of(' ');
   return at == std::string_view::npos ? s.size() : at;
-}
-
-std::string LTrim(std::string_view s) {
-  return std::string(s.substr(Indent(s)));
-}
-
-std::string RTrim(std::string_view s) {
-  const std::size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
-std::string Trim(std::string_view s) {
-  return LTrim(RTrim(s));
 }
 
 bool IsKludge(std::string_view s) {
@@ -47,7 +36,8 @@ SplitLine Split(std::string_view line, std::size_t width) {
   std::size_t blank = line.substr(0, width).find_last_of(' ');
   // Blanks of the indentation do not count: the first part must hold some text.
   if (blank != std::string_view::npos && blank > indent) {
-    return SplitLine{RTrim(line.substr(0, blank)), std::string(line.substr(blank + 1))};
+    return SplitLine{std::string(platform::TrimBlanksRight(line.substr(0, blank))),
+                     std::string(line.substr(blank + 1))};
   }
   return SplitLine{std::string(line.substr(0, width)), std::string(line.substr(width))};
 }
@@ -87,16 +77,16 @@ class Quoter {
   // A split-off first part, keeping its own indentation.
   void WritePart(const std::string& part) {
     indent_ = Indent(part);
-    Write(prefix_ + std::string(indent_, ' ') + LTrim(part));
+    Write(prefix_ + std::string(indent_, ' ') + std::string(platform::TrimBlanksLeft(part)));
     indent_ = Indent(part);
   }
   // Splits `text` until it fits, writing the parts; returns what fits.
   std::string SplitDown(std::string text) {
-    text = RTrim(text);
+    text = std::string(platform::TrimBlanksRight(text));
     while (text.size() > width_) {
       SplitLine split = Split(text, width_);
       WritePart(split.first);
-      text = RTrim(split.rest);
+      text = std::string(platform::TrimBlanksRight(split.rest));
     }
     return text;
   }
@@ -106,7 +96,7 @@ class Quoter {
     text = SplitDown(std::move(text));
     if (!AllBlank(text)) {
       // Re-indented only as far as the width allows.
-      const std::string body = LTrim(text);
+      const std::string body(platform::TrimBlanksLeft(text));
       const std::size_t indent = indent_ + body.size() <= width_ ? indent_ : Indent(text);
       Write(prefix_ + std::string(indent, ' ') + body);
     }
@@ -120,9 +110,9 @@ class Quoter {
     const std::size_t rest_indent = Indent(rest);
     if (rest_indent > first_indent) return rest.substr(rest_indent - first_indent);
     if (next_indent > 0 && next_indent < first_indent) {
-      return std::string(next_indent, ' ') + LTrim(rest);
+      return std::string(next_indent, ' ') + std::string(platform::TrimBlanksLeft(rest));
     }
-    return std::string(first_indent, ' ') + LTrim(rest);
+    return std::string(first_indent, ' ') + std::string(platform::TrimBlanksLeft(rest));
   }
 
   std::string prefix_;
@@ -150,7 +140,7 @@ std::vector<std::string> Quoter::Run(std::span<const std::string> lines,
         continue;
       }
     }
-    if (line.size() > width_) line = RTrim(line);
+    if (line.size() > width_) line = std::string(platform::TrimBlanksRight(line));
     if (line.size() <= width_) {
       WriteShort(line);
       continue;
@@ -178,11 +168,13 @@ std::vector<std::string> Quoter::Run(std::span<const std::string> lines,
       continue;
     }
     std::string next = items[i + 1].text;
-    if (first_indent > 0) next = LTrim(next);
+    if (first_indent > 0) next = std::string(platform::TrimBlanksLeft(next));
     const bool next_empty = AllBlank(next);
     if (rest.size() + next.size() >= kFlowJoinLimit) rest = SplitDown(rest);
     blank_swallowed_ = next_empty;
-    items[i + 1] = Item{next_empty ? RTrim(rest) : RTrim(rest) + " " + LTrim(next), true};
+    const std::string head(platform::TrimBlanksRight(rest));
+    items[i + 1] =
+        Item{next_empty ? head : head + " " + std::string(platform::TrimBlanksLeft(next)), true};
   }
   return std::move(out_);
 }
@@ -236,7 +228,7 @@ std::size_t QuoteMarkPosition(std::string_view line, std::size_t within) {
 }
 
 std::string Initials(std::string_view name) {
-  const std::string trimmed = Trim(name);
+  const std::string trimmed(platform::TrimBlanks(name));
   if (trimmed.empty()) return {};
   std::string initials(1, trimmed.front());
   const std::size_t blank = trimmed.find(' ');
@@ -319,7 +311,7 @@ std::vector<QuoterEvent> TalkingQuoter::Line(std::string_view line, bool speak_l
   std::vector<QuoterEvent> events;
   const std::size_t mark = QuoteMarkPosition(line, 5);
   if (mark != 0) {
-    const std::string initials = Trim(line.substr(0, mark - 1));
+    const std::string initials(platform::TrimBlanks(line.substr(0, mark - 1)));
     if (unquoted_ > 1) events.push_back({Kind::kPrompt, {}});
     unquoted_ = 0;
     std::string author;

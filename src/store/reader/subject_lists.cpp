@@ -1,30 +1,17 @@
 #include "store/reader/subject_lists.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "platform/kit/window.h"
+#include "platform/text/text.h"
 
 namespace poread::store {
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string RightAligned(std::int32_t value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 std::string SubjectText(std::string_view subject, std::int32_t count) {
-  std::string text(subject.substr(0, kSubjectItemWidth));
-  text.resize(kSubjectItemWidth, ' ');
-  return text + RightAligned(count, kSubjectCountWidth);
+  return platform::Fit(subject, kSubjectItemWidth) +
+         platform::RightAlign(count, kSubjectCountWidth);
 }
 
 }  // namespace
@@ -55,7 +42,7 @@ std::vector<JumpItem> ParticipantItems(const MessageList& list) {
   std::set<std::string> seen;
   auto offer = [&](const std::string& name, std::int32_t position) {
     if (name.find_first_not_of(' ') == std::string::npos) return;
-    if (!seen.insert(Upper(name)).second) return;
+    if (!seen.insert(platform::Upper(name)).second) return;
     const auto at =
         std::upper_bound(items.begin(), items.end(), name,
                          [](const std::string& n, const JumpItem& item) { return n < item.text; });

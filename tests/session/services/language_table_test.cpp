@@ -95,5 +95,12 @@ TEST_F(LanguageTableTest, MissingFileReleaseAndReload) {
   EXPECT_EQ(table_.count(), 0);
 }
 
+TEST_F(LanguageTableTest, FormatFillsTheFirstPlaceholder) {
+  ASSERT_EQ(Load("MSG001 File %s not found (%s)\nMSG002 no value here\n").code, kLanguageLoaded);
+  EXPECT_EQ(table_.Format(1, "A.TXT"), "File A.TXT not found (%s)");
+  EXPECT_EQ(table_.Format(2, "A.TXT"), "no value here");
+  EXPECT_EQ(table_.Format(3, "A.TXT"), "");
+}
+
 }  // namespace
 }  // namespace poread::session

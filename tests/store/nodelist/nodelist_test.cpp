@@ -23,10 +23,8 @@ TEST(NodelistNameTest, FamilyNameFirst) {
   for (const auto& [name, form] : cases) EXPECT_EQ(NodelistName(name), form) << name;
 }
 
+// The register itself ("123456789" gives 0x340BC6D9) is checked with the CRC module.
 TEST(NodelistHashTest, ZipCrcWithoutFinalInversion) {
-  const std::string check = "123456789";
-  EXPECT_EQ(Crc32Register({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
-            0x340BC6D9u);
   EXPECT_EQ(NodelistHash("JOHN SMITH"), 807248668);
   EXPECT_EQ(NodelistHash("John Smith"), 807248668);
   EXPECT_EQ(NodelistHash("anne marie-louise dupont"), -1518306222);
