@@ -85,7 +85,7 @@ class EditorScreen {
   EditorScreen(const EditorEnvironment& env, const SmallEditorRequest& request)
       : kit_(*env.kit),
         colours_(*env.colours),
-        window_(kit_.windows(), request.window, Flags(request), WindowColoursOf(colours_),
+        window_(kit_.windows(), request.window, Flags(request), colours_.Get(kEditorWindowColours),
                 request.title) {
     const int rows = window_->Rows();
     status_lines_ = request.status_lines && rows >= 3;
@@ -103,7 +103,7 @@ class EditorScreen {
   void DrawStatus(const MemoEditor& editor) {
     if (!status_lines_) return;
     window_->Write(WindowPos{2, 1}, RowText(EditorStatusLine(editor), window_.get()),
-                   colours_.Attribute(EditorColourOffsets::kStatus));
+                   colours_.Get(kEditorStatusColour));
   }
 
   // A message on the message row, until a key: keys typed ahead are dropped first.
@@ -111,7 +111,7 @@ class EditorScreen {
     std::string line = text + ". Press any key...";
     if (line.size() > platform::kScreenCols - 2) line.resize(platform::kScreenCols - 2);
     window_->Write(WindowPos{1, 1}, RowText(line, window_.get()),
-                   colours_.Attribute(EditorColourOffsets::kMessage));
+                   colours_.Get(kEditorMessageColour));
     while (kit_.PollKey() != platform::kKeyNone) {
     }
     kit_.WaitKey();
@@ -121,7 +121,7 @@ class EditorScreen {
   // A line on the message row while something happens (no key wait).
   void Say(const std::string& text) {
     window_->Write(WindowPos{1, 1}, RowText(text, window_.get()),
-                   colours_.Attribute(EditorColourOffsets::kMessage));
+                   colours_.Get(kEditorMessageColour));
     kit_.Refresh();
   }
   void ClearMessageRow() { window_->ClearRow(1); }
@@ -137,12 +137,6 @@ class EditorScreen {
     return flags;
   }
 
-  static platform::WindowColors WindowColoursOf(const ColourRecord& c) {
-    return platform::WindowColors{c.Attribute(EditorColourOffsets::kText),
-                                  c.Attribute(EditorColourOffsets::kFrame),
-                                  c.Attribute(EditorColourOffsets::kTitle)};
-  }
-
   void DrawKeyHint(const std::string& hint) {
     const ScreenRect outer = window_->Outer();
     const int room = outer.Width() - 2;
@@ -150,7 +144,7 @@ class EditorScreen {
     const std::string shown = hint.substr(0, static_cast<std::size_t>(room));
     const int col = outer.left + 1 + (room - static_cast<int>(shown.size())) / 2;
     kit_.screen().Write(ScreenPos{outer.bottom, col}, shown,
-                        colours_.Attribute(EditorColourOffsets::kTitle));
+                        colours_.Get(kEditorWindowColours.title));
   }
 
   Kit& kit_;
@@ -162,7 +156,7 @@ class EditorScreen {
 
 // The message's header on screen rows 1 to 3.
 void DrawMessageHeader(Kit& kit, const ColourRecord& colours, const MessageTextRequest& r) {
-  const Attr attr = colours.Attribute(EditorColourOffsets::kHeader);
+  const Attr attr = colours.Get(kEditorHeaderColour);
   platform::Screen& screen = kit.screen();
   screen.Fill(ScreenRect{1, 1, kHeaderRows, platform::kScreenCols}, ' ', attr);
   screen.Write(ScreenPos{1, 1}, "FROM:    " + r.sender, attr);
@@ -329,11 +323,9 @@ int SmallEditor(const EditorEnvironment& env, const SmallEditorRequest& request)
   EditorScreen screen(env, request);
   memo.SetStatusProc([&screen](const MemoEditor& m) { screen.DrawStatus(m); });
   memo.SetErrorProc([&screen](int code) { screen.ShowMessage(EditorErrorText(code)); });
-  const platform::MemoColours memo_colours{env.colours->Attribute(EditorColourOffsets::kText),
-                                           env.colours->Attribute(EditorColourOffsets::kBlock)};
-  const platform::WindowColors dialog{env.colours->Attribute(EditorColourOffsets::kDialogText),
-                                      env.colours->Attribute(EditorColourOffsets::kDialogFrame),
-                                      env.colours->Attribute(EditorColourOffsets::kDialogTitle)};
+  const platform::MemoColours memo_colours{env.colours->Get(kEditorWindowColours.text),
+                                           env.colours->Get(kEditorBlockColour)};
+  const platform::WindowColors dialog = env.colours->Get(kDialogColours);
 
   bool saved_once = false;
   std::string remembered;

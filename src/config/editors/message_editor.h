@@ -44,20 +44,6 @@ class Kit;
 
 namespace poread::config {
 
-/// Colour record offsets of the editor's attributes.
-struct EditorColourOffsets {
-  static constexpr std::size_t kText = 99;         ///< the text, and the window inside
-  static constexpr std::size_t kFrame = 100;       ///< the frame
-  static constexpr std::size_t kTitle = 101;       ///< the title and the key hint
-  static constexpr std::size_t kBlock = 94;        ///< the marked block
-  static constexpr std::size_t kStatus = 95;       ///< the status line
-  static constexpr std::size_t kMessage = 97;      ///< the message row while a message shows
-  static constexpr std::size_t kHeader = 105;      ///< the message header rows above the editor
-  static constexpr std::size_t kDialogText = 135;  ///< the abandon question's window
-  static constexpr std::size_t kDialogFrame = 143;
-  static constexpr std::size_t kDialogTitle = 136;
-};
-
 /// The small editor's help topic.
 inline constexpr int kSmallEditorHelpTopic = 270;
 

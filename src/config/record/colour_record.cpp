@@ -1,10 +1,10 @@
 #include "config/record/colour_record.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "config/record/record_file.h"
 #include "platform/data/byte_io.h"
+#include "platform/kit/window.h"
 
 namespace poread::config {
 namespace {
@@ -14,11 +14,6 @@ constexpr std::size_t kVersionCapacity = 7;
 constexpr std::size_t kDescriptionOffset = 9;
 constexpr std::size_t kDescriptionWidth = 50;  // 49 characters and the zero byte
 constexpr std::size_t kDescriptionLength = kDescriptionWidth - 1;
-
-// The dialog roles.
-constexpr std::size_t kDialogText = 135;
-constexpr std::size_t kDialogFrame = 143;
-constexpr std::size_t kDialogTitle = 136;
 
 constexpr std::string_view kDefaultDescription = "Default colors by Moravel";
 
@@ -54,6 +49,88 @@ static_assert(kDefaultDescription.size() < kDescriptionWidth);
 static_assert(kNewRecord[ColourRecord::kWindowShadows] == 1 &&
               kNewRecord[ColourRecord::kSolidFrames] == 0);
 
+using K = ColourFieldKind;
+
+constexpr ColourFieldInfo Field(std::string_view name, ColourFieldKind kind, std::size_t offset,
+                                std::size_t width, std::string_view label = {}) {
+  return {name, kind, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(width), label};
+}
+constexpr ColourFieldInfo Attr(std::string_view name, ColourRole role, std::string_view label) {
+  return Field(name, K::kAttribute, role.offset, 1, label);
+}
+template <typename Set, std::size_t N>
+constexpr ColourFieldInfo SetOf(std::string_view name, ColourSetRole<Set, N> role,
+                                std::string_view label) {
+  return Field(name, K::kColourSet, role.offset, N, label);
+}
+constexpr ColourFieldInfo Spare(std::size_t first, std::size_t last) {
+  return Field("Spare", K::kSpare, first, last - first + 1);
+}
+
+// Every byte in file order; rows on the same byte are one attribute serving two roles.
+constexpr std::array kFields{
+    Field("Reserved", K::kReserved, 0, 1),
+    Field("ColourVersion", K::kVersion, kVersionOffset, kVersionCapacity + 1),
+    Field("Description", K::kDescription, kDescriptionOffset, kDescriptionWidth, "Description"),
+    Spare(59, 63),
+    Attr("DesktopStatusColour", kDesktopStatusColour, "Desktop status line"),
+    Spare(65, 68),
+    Attr("ReaderLabelColour", kReaderLabelColour, "Reader header labels"),
+    Spare(70, 70),
+    Attr("ReaderRightHalfColour", kReaderRightHalfColour, "Reader area, number and date"),
+    Spare(72, 73),
+    Attr("ReaderTextColour", kReaderTextColour, "Reader message text"),
+    Attr("ReaderQuoteColour", kReaderQuoteColour, "Reader quoted lines"),
+    Attr("ReaderRepliedColour", kReaderRepliedColour, "Reader reply marks"),
+    Attr("NewFilesMarkerColour", kNewFilesMarkerColour, "New files marker"),
+    Attr("BulletinsMarkerColour", kBulletinsMarkerColour, "New bulletins marker"),
+    Spare(79, 79),
+    Attr("ReaderFlagsColour", kReaderFlagsColour, "Reader flag line"),
+    Attr("ReaderNameColour", kReaderNameColour, "Reader header names"),
+    Spare(82, 82),
+    Attr("ReaderKludgeColour", kReaderKludgeColour, "Reader kludge lines"),
+    Spare(84, 90),
+    Attr("ReaderHighlightColour", kReaderHighlightColour, "Reader found keywords"),
+    Spare(92, 93),
+    Attr("ReaderSelectedButtonColour", kReaderSelectedButtonColour, "Reader pressed button"),
+    Attr("EditorBlockColour", kEditorBlockColour, "Editor marked block"),
+    Attr("EditorStatusColour", kEditorStatusColour, "Editor status line"),
+    Spare(96, 96),
+    Attr("EditorMessageColour", kEditorMessageColour, "Editor message row"),
+    Spare(98, 98),
+    Attr("EditorWindowColours.text", kEditorWindowColours.text, "Editor text"),
+    Attr("EditorWindowColours.frame", kEditorWindowColours.frame, "Editor frame"),
+    Attr("EditorWindowColours.title", kEditorWindowColours.title, "Editor title"),
+    Attr("ReaderButtonColour", kReaderButtonColour, "Reader buttons"),
+    Spare(103, 104),
+    Attr("ReaderButtonBarColour", kReaderButtonBarColour, "Reader button bar"),
+    Attr("EditorHeaderColour", kEditorHeaderColour, "Editor message header"),
+    Spare(106, 107),
+    SetOf("PickListColours", kPickListColours, "Pick lists"),
+    Spare(115, 115),
+    SetOf("MenuColours", kMenuColours, "Menus"),
+    Spare(124, 126),
+    SetOf("EntryScreenColours", kEntryScreenColours, "Entry screens"),
+    Attr("DialogColours.text", kDialogColours.text, "Dialog text"),
+    Attr("ShellWindowColours.frame", kShellWindowColours.frame, "Shell window frame"),
+    Attr("DialogColours.title", kDialogColours.title, "Dialog title"),
+    Attr("ShellWindowColours.text", kShellWindowColours.text, "Shell window text"),
+    Attr("ShellWindowColours.title", kShellWindowColours.title, "Shell window title"),
+    Attr("DesktopTitleColour", kDesktopTitleColour, "Desktop title line"),
+    Attr("DesktopBackdropColour", kDesktopBackdropColour, "Desktop background"),
+    Spare(140, 140),
+    Field("DesktopBackdropChar", K::kCharacter, kDesktopBackdropChar.offset, 1,
+          "Desktop background character"),
+    Attr("ViewerTextColour", kViewerTextColour, "Viewer text"),
+    Attr("ViewerTitleColour", kViewerTitleColour, "Viewer title row"),
+    Attr("DialogColours.frame", kDialogColours.frame, "Dialog frame"),
+    Attr("ViewerBarColour", kViewerBarColour, "Viewer bottom row"),
+    Attr("ViewerBarItemColour", kViewerBarItemColour, "Viewer bottom row items"),
+    Spare(146, 151),
+    Field("WindowShadows", K::kSwitch, ColourRecord::kWindowShadows, 1, "Window Shadows"),
+    Field("SolidFrames", K::kSwitch, ColourRecord::kSolidFrames, 1, "Solid Frames"),
+};
+
 // Text of at most `count` bytes from `bytes`, ended early by a zero byte.
 std::string ZeroEndedText(std::span<const std::uint8_t> bytes, std::size_t count) {
   count = std::min(count, bytes.size());
@@ -62,6 +139,10 @@ std::string ZeroEndedText(std::span<const std::uint8_t> bytes, std::size_t count
 }
 
 }  // namespace
+
+std::span<const ColourFieldInfo> ColourFields() {
+  return kFields;
+}
 
 ColourRecord::ColourRecord() : image_(kNewRecord) {}
 
@@ -77,35 +158,8 @@ std::string ColourRecord::Description() const {
   return ZeroEndedText(std::span(image_).subspan(kDescriptionOffset), kDescriptionLength);
 }
 
-std::uint8_t ColourRecord::Attribute(std::size_t offset) const {
-  assert(offset >= kFirstAttribute && offset < kSize);
-  return image_[offset];
-}
-
-void ColourRecord::SetAttribute(std::size_t offset, std::uint8_t value) {
-  assert(offset >= kFirstAttribute && offset < kSize);
-  image_[offset] = value;
-}
-
-std::span<const std::uint8_t, ColourRecord::kPickListSetSize> ColourRecord::PickListColours()
-    const {
-  return std::span(image_).subspan<kPickListSet, kPickListSetSize>();
-}
-std::span<std::uint8_t, ColourRecord::kPickListSetSize> ColourRecord::PickListColours() {
-  return std::span(image_).subspan<kPickListSet, kPickListSetSize>();
-}
-std::span<const std::uint8_t, ColourRecord::kMenuSetSize> ColourRecord::MenuColours() const {
-  return std::span(image_).subspan<kMenuSet, kMenuSetSize>();
-}
-std::span<std::uint8_t, ColourRecord::kMenuSetSize> ColourRecord::MenuColours() {
-  return std::span(image_).subspan<kMenuSet, kMenuSetSize>();
-}
-std::span<const std::uint8_t, ColourRecord::kEntryScreenSetSize> ColourRecord::EntryScreenColours()
-    const {
-  return std::span(image_).subspan<kEntryScreenSet, kEntryScreenSetSize>();
-}
-std::span<std::uint8_t, ColourRecord::kEntryScreenSetSize> ColourRecord::EntryScreenColours() {
-  return std::span(image_).subspan<kEntryScreenSet, kEntryScreenSetSize>();
+platform::WindowColors ColourRecord::Get(const WindowColourRoles& roles) const {
+  return platform::WindowColors{Get(roles.text), Get(roles.frame), Get(roles.title)};
 }
 
 std::int16_t LoadColours(ColourRecord& record, const std::filesystem::path& path) {
@@ -135,8 +189,7 @@ std::optional<ColourFileInfo> ReadColourFileInfo(const std::filesystem::path& pa
 }
 
 platform::WindowColors DialogColours(const ColourRecord& colours) {
-  return platform::WindowColors{colours.Attribute(kDialogText), colours.Attribute(kDialogFrame),
-                                colours.Attribute(kDialogTitle)};
+  return colours.Get(kDialogColours);
 }
 
 }  // namespace poread::config

@@ -27,13 +27,13 @@ void UpgradeTo302(ConfigRecord& config, ColourRecord& colours) {
   config.Set(kAreaEntryMarkB, 0);
   config.Set(kMouseScreenMask, static_cast<std::int16_t>(0xFF00));
   config.Set(kMouseCursorMask, 0x0F04);
-  colours.SetAttribute(kColourSetByPO302, 0x31);
+  colours.Set(kColourSetByPO302, 0x31);
 }
 
 void UpgradeTo400(ConfigRecord& config, ColourRecord& colours, std::string_view program_path,
                   const std::function<void(std::string_view)>& print_line) {
   config.Set(kExternalEditorTabsExpansion, 5);
-  colours.SetAttribute(kColourSetByPO400, 0x70);
+  colours.Set(kColourSetByPO400, 0x70);
   config.Set(kSearchRulesList, "SEARCH.LIS");
   if (!config.Set(kPondraSystemPath, program_path)) {
     // Never store a cut path: an empty setting only means the search list alone is used.
@@ -59,8 +59,8 @@ void UpgradeTo400(ConfigRecord& config, ColourRecord& colours, std::string_view 
 void UpgradeTo401(ConfigRecord& config, ColourRecord& colours) {
   config.Set(kCheckForVocalEyesSpeechSystem, true);
   config.Set(kSearchSpecification, "*.O?? *.Q?? *.MO? *.TU? *.WE? *.TH? *.FR? *.SA? *.SU? *.0?");
-  colours.SetAttribute(kColoursSetByPO401[0], 0x4F);
-  colours.SetAttribute(kColoursSetByPO401[1], 0x2F);
+  colours.Set(kColoursSetByPO401[0], 0x4F);
+  colours.Set(kColoursSetByPO401[1], 0x2F);
   config.Set(kSupportQwkKludgeLines, false);
   config.Set(kType4KludgeLines, 0);
   config.Set(kTurnOffTickerTape, false);
@@ -99,7 +99,7 @@ UpgradeOutcome UpgradeConfig(ConfigRecord& config, ColourRecord& colours,
 }
 
 void ApplyStartupColourRule(ColourRecord& colours) {
-  if (colours.Attribute(kColourSetByPO400) == 0) colours.SetAttribute(kColourSetByPO400, 0x70);
+  if (colours.Get(kColourSetByPO400) == 0) colours.Set(kColourSetByPO400, 0x70);
 }
 
 }  // namespace poread::config

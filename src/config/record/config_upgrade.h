@@ -26,9 +26,9 @@ namespace poread::config {
 //    Start-up also restores it whenever a scheme has it at 0 (ApplyStartupColourRule).
 //  - "PO4.01" sets 0x4F and 0x2F. 146 and 147 are the only neighbouring entries with
 //    those values in that order, the last attributes before the two window switches.
-inline constexpr std::size_t kColourSetByPO302 = 122;
-inline constexpr std::size_t kColourSetByPO400 = 68;
-inline constexpr std::size_t kColoursSetByPO401[2] = {146, 147};
+inline constexpr ColourRole kColourSetByPO302{122};
+inline constexpr ColourRole kColourSetByPO400{68};
+inline constexpr ColourRole kColoursSetByPO401[2] = {{146}, {147}};
 
 struct UpgradeOutcome {
   bool upgraded = false;       ///< at least one step ran and the record is now "PO4.01P"

@@ -32,11 +32,6 @@ using platform::Kit;
 using platform::Window;
 using platform::WindowPos;
 
-// Colour-record offsets of the window form.
-constexpr std::size_t kWindowFormFrame = 135;
-constexpr std::size_t kWindowFormText = 136;
-constexpr std::size_t kWindowFormTitle = 137;
-
 constexpr std::string_view kWindowShellTitle = "Type EXIT to Return";
 constexpr std::string_view kShellBanner = "Type EXIT to RETURN to Caldin Pondra";
 constexpr std::string_view kPlainShell = "/bin/sh";
@@ -912,10 +907,7 @@ RunResult RunCommand(const RunContext& ctx, std::string_view command_in,
     // 3 and 6, the window form.
     const ColourRecord* c = ctx.colours;
     const platform::WindowColors colours =
-        c == nullptr
-            ? platform::WindowColors{0x1F, 0x1F, 0x1E}
-            : platform::WindowColors{c->Attribute(kWindowFormText), c->Attribute(kWindowFormFrame),
-                                     c->Attribute(kWindowFormTitle)};
+        c == nullptr ? platform::WindowColors{0x1F, 0x1F, 0x1E} : c->Get(kShellWindowColours);
     platform::ScopedWindow window(
         kit.windows(), platform::ScreenRect::FromCorners(form->x1, form->y1, form->x2, form->y2),
         platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath, colours,

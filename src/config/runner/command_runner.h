@@ -73,7 +73,7 @@ struct RunContext {
   platform::Kit* kit = nullptr;
   const ConfigRecord* config =
       nullptr;  ///< "Check Program Existence", "Clear Screen for DosCall", ShellPrompt, mouse masks
-  const ColourRecord* colours = nullptr;  ///< window-form colours (offsets 135 to 137)
+  const ColourRecord* colours = nullptr;  ///< window-form colours (kShellWindowColours)
   session::ProgramFileContext files;      ///< program lookup (never the work directory)
   session::ReportSettings reports;        ///< where problem 28 is read from
   session::ActivityLog* log = nullptr;    ///< flushed before each run; gets debug lines

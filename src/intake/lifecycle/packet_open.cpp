@@ -455,7 +455,7 @@ void ShowHostInformation(IntakeEnv& env) {
   if (s.speech) speak = [&env](std::string_view text) { env.reports.Speak(std::string(text)); };
   store::ShowInformationWindow(env.kit, pf::ScreenRect::FromCorners(3, top, 78, top + 21),
                                s.Text(session::text::kHostInfoTitle), lines,
-                               pf::EntryColours::FromBytes(s.colours.EntryScreenColours()), speak);
+                               s.colours.Get(config::kEntryScreenColours), speak);
 }
 
 int SavePacketStatistics(const IntakeSession& s) {

@@ -40,8 +40,7 @@ bool EditBbsInfo(IntakeSession& s, pf::Kit& kit, const std::filesystem::path& fi
   const int top = std::max(1, (kit.screen().Rows() - 13) / 2 + 1);
   const int left = (pf::kScreenCols - kWindowWidth) / 2 + 1;
   pf::EntryScreen es(kit, pf::ScreenRect{top, left, 0, left + kWindowWidth - 1},
-                     "[ PACKET SESSION INFORMATION ]",
-                     pf::EntryColours::FromBytes(s.colours.EntryScreenColours()));
+                     "[ PACKET SESSION INFORMATION ]", s.colours.Get(config::kEntryScreenColours));
   es.SetSubtitle(s.Text(session::text::kEntryScreenPrompt));
   const int id_len = static_cast<int>(kBbsIdCapacity);
   es.AddString({1, 2, kFieldCol}, "Remote Host Pondra ID    :", rec.RemoteHostId, id_len, id_len)

@@ -34,7 +34,7 @@ bool RunMailLocationScreen(IntakeSession& s, pf::Kit& kit) {
   // Window: column 2, row 7, 74 wide; seven rows of fields, a gap, the buttons.
   pf::EntryScreen es(kit, pf::ScreenRect{7, 2, 0, 2 + 74 - 1},
                      "[ Mail Location and Specification ]",
-                     pf::EntryColours::FromBytes(s.colours.EntryScreenColours()));
+                     s.colours.Get(config::kEntryScreenColours));
   es.SetSubtitle(s.Text(session::text::kConfigScreenSubtitle));
   es.AddString({1, 2, kFieldCol}, "Inbound Mail Directory   :", inbound, kTyped, kShown)
       .Help(kMailLocationHelpBase + 1)

@@ -226,8 +226,8 @@ int Chooser::ButtonAt(const pf::Window& window, pf::ScreenPos pos) const {
 }
 
 void Chooser::DrawButtons(pf::Window& window) {
-  const pf::MenuColours menu = pf::MenuColours::FromBytes(s_.colours.MenuColours());
-  const pf::PickColours pick = pf::PickColours::FromBytes(s_.colours.PickListColours());
+  const pf::MenuColours menu = s_.colours.Get(config::kMenuColours);
+  const pf::PickColours pick = s_.colours.Get(config::kPickListColours);
   const int row = window.Rows();
   for (int i = 0; i < kButtons; ++i) {
     window.Write(pf::WindowPos{row, kButtonFirstCol + i * kButtonStep}, ButtonLabel(i),
@@ -253,7 +253,7 @@ int Chooser::Interact(pf::Window& window) {
   spec.show_cursor = SpeechOn();
   const pf::ScreenRect inner = window.Inner();
   const pf::ScreenRect area{inner.top + 2, inner.left, inner.top + 1 + ListHeight(), inner.right};
-  const pf::PickColours colours = pf::PickColours::FromBytes(s_.colours.PickListColours());
+  const pf::PickColours colours = s_.colours.Get(config::kPickListColours);
   pf::PickList list(kit_.screen(), area, spec, colours, pos_);
   list.Draw();
   Announce(list.CurrentText());
@@ -347,8 +347,7 @@ Chooser::Next Chooser::Tools() {
         UpTo(s_.Text(text::kPacketToolDeletePacket + static_cast<int>(key) - 1), '|');
     if (!label.empty()) menu.SetText(key, MarkedLabel(label, used));
   }
-  const pf::MenuResult result =
-      pf::PopUpMenu(kit_, menu, pf::MenuColours::FromBytes(s_.colours.MenuColours()));
+  const pf::MenuResult result = pf::PopUpMenu(kit_, menu, s_.colours.Get(config::kMenuColours));
   if (result.outcome != pf::MenuOutcome::kChosen) return Next::kStay;
   return RunTool(result.key, Current());
 }
@@ -430,7 +429,7 @@ bool Chooser::Rename(const PacketListEntry& entry) {
   constexpr int kShownNew = 32;
   const int top = std::max(1, (kit_.screen().Rows() - 10) / 2 + 1);
   pf::EntryScreen es(kit_, pf::ScreenRect{top, 3, 0, 3 + kWidth - 1}, "[ Rename Packet ]",
-                     pf::EntryColours::FromBytes(s_.colours.EntryScreenColours()));
+                     s_.colours.Get(config::kEntryScreenColours));
   es.SetSubtitle(s_.Text(text::kEntryScreenPrompt));
   es.AddText({1, 16}, "Current name");
   es.AddText({1, kFieldCol}, "New name");
@@ -555,7 +554,7 @@ std::string Chooser::Run() {
     return list_.front().name;
   }
 
-  const pf::PickColours colours = pf::PickColours::FromBytes(s_.colours.PickListColours());
+  const pf::PickColours colours = s_.colours.Get(config::kPickListColours);
   const int rows = kit_.screen().Rows();
   const int height = ListHeight() + 6;
   const int top = std::max(2, (rows - height) / 2 + 1);
@@ -643,8 +642,8 @@ std::string ChooseBbsFile(IntakeEnv& env, const std::string& dir) {
   spec.title = env.session.Text(text::kBbsFileListTitle);
   spec.show_cursor = env.session.speech;
   pf::PickPosition position;
-  const pf::PickResult result = pf::RunPickList(
-      env.kit, spec, pf::PickColours::FromBytes(env.session.colours.PickListColours()), position);
+  const pf::PickResult result =
+      pf::RunPickList(env.kit, spec, env.session.colours.Get(config::kPickListColours), position);
   if (result.outcome != pf::PickOutcome::kChosen) return {};
   return choices[static_cast<std::size_t>(result.index - 1)].path;
 }

@@ -51,7 +51,7 @@ class BottomPrompt {
     std::string text = " " + context.texts.Fetch(text_id) + " ";
     text.resize(static_cast<std::size_t>(row_.Width()), ' ');
     screen_.Write(ScreenPos{row_.top, row_.left}, text,
-                  context.colours.Attribute(ViewerColours::kBar));
+                  context.colours.Get(config::kViewerBarColour));
   }
   ~BottomPrompt() {
     screen_.Restore(saved_);
@@ -303,11 +303,11 @@ void DrawDesktopMarkers(platform::Screen& screen, const config::ColourRecord& co
   const int rows = screen.Rows();
   if (markers.new_files) {
     DrawMarker(screen, NewFilesMarkerRect(rows), kNewFilesMarkerText, kNewFilesMarkerTitle,
-               colours.Attribute(kNewFilesMarkerColour), frame);
+               colours.Get(config::kNewFilesMarkerColour), frame);
   }
   if (markers.bulletins) {
     DrawMarker(screen, BulletinsMarkerRect(rows), kBulletinsMarkerText, kBulletinsMarkerTitle,
-               colours.Attribute(kBulletinsMarkerColour), frame);
+               colours.Get(config::kBulletinsMarkerColour), frame);
   }
 }
 

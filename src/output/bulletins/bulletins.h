@@ -93,10 +93,6 @@ struct DesktopMarkers {
 };
 DesktopMarkers FindDesktopMarkers(const std::filesystem::path& work_dir);
 
-/// Colour record offsets of the markers (colour entries 19 and 20, counted from 1 at the
-/// first attribute byte).
-inline constexpr std::size_t kNewFilesMarkerColour = 77;
-inline constexpr std::size_t kBulletinsMarkerColour = 78;
 /// The markers' texts and titles.
 inline constexpr std::string_view kNewFilesMarkerText = "NEW FILES LIST";
 inline constexpr std::string_view kNewFilesMarkerTitle = "ALT-F10";

@@ -63,7 +63,7 @@ class Viewer {
     c_.ansi.ansi_seen = false;
     Key result = platform::kKeyEsc;
     {
-      const Attr text = c_.colours.Attribute(ViewerColours::kText);
+      const Attr text = c_.colours.Get(config::kViewerTextColour);
       platform::ScopedWindow window(
           c_.kit.windows(), platform::ScreenRect{2, 1, screen_.Rows() - 1, platform::kScreenCols},
           platform::kWinClear | platform::kWinSaveBeneath,
@@ -88,7 +88,7 @@ class Viewer {
   bool AtLastPage() const { return top_ + PageRows() >= Count(); }
 
   void DrawTitle() {
-    const Attr attr = c_.colours.Attribute(ViewerColours::kTitle);
+    const Attr attr = c_.colours.Get(config::kViewerTitleColour);
     std::string row(platform::kScreenCols, ' ');
     const std::string head = " VIEWER: " + name_;
     row.replace(0, std::min(head.size(), row.size()), head.substr(0, row.size()));
@@ -103,8 +103,8 @@ class Viewer {
   void DrawBar() {
     const int row = screen_.Rows();
     screen_.Fill(platform::ScreenRect{row, 1, row, platform::kScreenCols}, ' ',
-                 c_.colours.Attribute(ViewerColours::kBar));
-    const Attr item_attr = c_.colours.Attribute(ViewerColours::kBarItem);
+                 c_.colours.Get(config::kViewerBarColour));
+    const Attr item_attr = c_.colours.Get(config::kViewerBarItemColour);
     int col = 2;
     auto add = [&](const BarItem& item) {
       const std::string& text = c_.texts.Fetch(item.text_id);
@@ -120,7 +120,7 @@ class Viewer {
   }
 
   void DrawPage(bool speak) {
-    const Attr text = c_.colours.Attribute(ViewerColours::kText);
+    const Attr text = c_.colours.Get(config::kViewerTextColour);
     AnsiWriterOptions options;
     options.wrap = false;
     options.bell = [this] { c_.Bell(); };

@@ -6,8 +6,8 @@
 // title); rows 2 to (screen rows - 1) show the text, one file line per row (longer lines
 // are cut at the right edge); the last row is a bar of clickable items (language texts
 // 60-64: PgDn, PgUp, Down, Up, Esc; text 65 for the grey "+" when the caller offers a
-// next text). Colours: colour record offsets 142 (text), 143 (title row), 144 (bar) and
-// 145 (bar items).
+// next text). Colours: the colour record's viewer roles (kViewerTextColour, kViewerTitleColour,
+// kViewerBarColour, kViewerBarItemColour).
 //
 // Keys: Esc, grey "-" and grey "+" end the view and are returned (a plain "-" or "+"
 // counts as the grey key). Enter and PgDn show the next page; at the end they sound the
@@ -37,14 +37,6 @@
 #include "session/services/language_table.h"
 
 namespace poread::output {
-
-/// Colour record offsets of the viewer.
-struct ViewerColours {
-  static constexpr std::size_t kText = 142;
-  static constexpr std::size_t kTitle = 143;
-  static constexpr std::size_t kBar = 144;
-  static constexpr std::size_t kBarItem = 145;
-};
 
 /// Help topic of the viewer.
 inline constexpr int kViewerHelpTopic = 280;

@@ -55,14 +55,6 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
   };
 }
 
-// Colour-record offsets of the desktop's own roles. The record names the backdrop
-// character and attribute among the kit's further slots; the rest are chosen to match.
-struct DesktopColours {
-  static constexpr std::size_t kTitle = 138;
-  static constexpr std::size_t kBackdrop = 139;
-  static constexpr std::size_t kBackdropChar = 141;
-  static constexpr std::size_t kStatus = 64;
-};
 
 // Desktop command codes.
 enum Code : std::uint32_t {
@@ -167,7 +159,7 @@ void Desktop::Redraw() {
   if (runner_) runner_->Close();
   runner_.reset();
   DrawDesktop(s_, kit_);
-  runner_.emplace(kit_, menu_, platform::MenuColours::FromBytes(s_.colours.MenuColours()));
+  runner_.emplace(kit_, menu_, s_.colours.Get(config::kMenuColours));
 }
 
 bool Desktop::Run() {
@@ -402,8 +394,8 @@ void ShowLinesAndWaitForEnter(Kit& kit, const std::vector<std::string>& lines) {
 
 // Opens the help file; when it cannot be read, says why and leaves help off for the run.
 void OpenHelp(Session& s, Kit& kit) {
-  s.help.SetColours(platform::HelpColours::FromPickColours(
-      platform::PickColours::FromBytes(s.colours.PickListColours())));
+  s.help.SetColours(
+      platform::HelpColours::FromPickColours(s.colours.Get(config::kPickListColours)));
   s.help.SetSpeech(s.speech, nullptr);
   const platform::HelpOpenResult opened = s.help.Open(s.help_file);
   if (!opened.ok()) {
@@ -461,21 +453,21 @@ void DrawStatusLine(const Session& s, Kit& kit) {
                 s.packet_open ? s.packet_file.c_str() : "No packet open");
   std::string line(text);
   line.resize(platform::kScreenCols, ' ');
-  kit.screen().Write(ScreenPos{row, 1}, line, s.colours.Attribute(DesktopColours::kStatus));
+  kit.screen().Write(ScreenPos{row, 1}, line, s.colours.Get(config::kDesktopStatusColour));
 }
 
 void DrawDesktop(const Session& s, Kit& kit) {
   platform::Screen& screen = kit.screen();
-  const platform::Attr title_attr = s.colours.Attribute(DesktopColours::kTitle);
+  const platform::Attr title_attr = s.colours.Get(config::kDesktopTitleColour);
   std::string title(kDesktopTitle);
   std::string line(platform::kScreenCols, ' ');
   line.replace(static_cast<std::size_t>(platform::kScreenCols - title.size()) / 2, title.size(),
                title);
   screen.Write(ScreenPos{1, 1}, line, title_attr);
-  const std::uint8_t fill = s.plain_frames ? static_cast<std::uint8_t>('#')
-                                           : s.colours.Attribute(DesktopColours::kBackdropChar);
+  const std::uint8_t fill =
+      s.plain_frames ? static_cast<std::uint8_t>('#') : s.colours.Get(config::kDesktopBackdropChar);
   const platform::ScreenRect backdrop{2, 1, screen.Rows() - 1, platform::kScreenCols};
-  screen.Fill(backdrop, fill, s.colours.Attribute(DesktopColours::kBackdrop));
+  screen.Fill(backdrop, fill, s.colours.Get(config::kDesktopBackdropColour));
   // A packet may bring its own desktop picture.
   if (s.packet_open) config::ShowScreenImage(screen, s.work_dir + "DESKTOP.BSV", backdrop);
   DrawPacketMarkers(s, kit);

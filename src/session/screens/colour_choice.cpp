@@ -37,8 +37,8 @@ ColourChoice ChooseColourFile(platform::Kit& kit, Session& s) {
   spec.title = " Colour Schemes ";
   spec.help = 39;
   platform::PickPosition pos;
-  platform::PickResult r = platform::RunPickList(
-      kit, spec, platform::PickColours::FromBytes(s.colours.PickListColours()), pos);
+  platform::PickResult r =
+      platform::RunPickList(kit, spec, s.colours.Get(config::kPickListColours), pos);
   if (r.outcome != platform::PickOutcome::kChosen) return {ColourChoice::kCancelled, {}};
 
   const std::string& path = files[static_cast<std::size_t>(r.index - 1)].path;

@@ -48,7 +48,7 @@ store::ReadMessageHook MessageReader(Session& s, Kit& kit) {
 
 store::ListEnvironment MakeListEnvironment(Session& s, Kit& kit) {
   store::ListEnvironment env(kit, s.packet, s.config, s.language, s.work_dir);
-  env.colours.pick = platform::PickColours::FromBytes(s.colours.PickListColours());
+  env.colours.pick = s.colours.Get(config::kPickListColours);
   env.colours.to_user = env.colours.pick.hot;
   env.colours.status = config::DialogColours(s.colours);
   env.read_message = MessageReader(s, kit);
@@ -63,17 +63,16 @@ store::ListEnvironment MakeListEnvironment(Session& s, Kit& kit) {
 }
 
 store::ConferenceScreens MakeConferenceScreens(Session& s, Kit& kit) {
-  store::ConferenceScreens screens{
-      kit,
-      s.packet,
-      s.config,
-      s.language,
-      platform::PickColours::FromBytes(s.colours.PickListColours()),
-      platform::EntryColours::FromBytes(s.colours.EntryScreenColours()),
-      s.speech,
-      {},
-      {},
-      &s.conference_list_position};
+  store::ConferenceScreens screens{kit,
+                                   s.packet,
+                                   s.config,
+                                   s.language,
+                                   s.colours.Get(config::kPickListColours),
+                                   s.colours.Get(config::kEntryScreenColours),
+                                   s.speech,
+                                   {},
+                                   {},
+                                   &s.conference_list_position};
   screens.report_problem = [&s, &kit](int number, std::string_view text) {
     KitReportView view(kit);
     ShowProblem(view, ReportSettingsOf(s), number, text);

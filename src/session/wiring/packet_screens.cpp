@@ -38,8 +38,7 @@ void ShowBulletinList(Session& s, platform::Kit& kit) {
     return;
   }
   output::ViewerContext context = ViewerContextOf(s, kit);
-  output::RunBulletinList(context, s.work_dir,
-                          platform::PickColours::FromBytes(s.colours.PickListColours()));
+  output::RunBulletinList(context, s.work_dir, s.colours.Get(config::kPickListColours));
 }
 
 void ShowNewFilesList(Session& s, platform::Kit& kit) {

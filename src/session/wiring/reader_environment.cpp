@@ -29,8 +29,7 @@ store::DecodeOptions ReaderDecodeOptions(const Session& s) {
 }
 
 store::JumpListContext JumpContextOf(Session& s, Kit& kit) {
-  store::JumpListContext context{
-      kit, platform::PickColours::FromBytes(s.colours.PickListColours()), {}, {}, s.speech};
+  store::JumpListContext context{kit, s.colours.Get(config::kPickListColours), {}, {}, s.speech};
   return context;
 }
 

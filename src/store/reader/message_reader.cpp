@@ -1060,23 +1060,21 @@ void Reader::Unavailable(std::string_view feature) {
 // ---------------------------------------------------------------------------------------
 
 ReaderColours ReaderColours::From(const config::ColourRecord& record) {
-  using O = ReaderColourOffsets;
   ReaderColours c;
-  c.label = record.Attribute(O::kLabel);
-  c.name = record.Attribute(O::kName);
-  c.right_half = record.Attribute(O::kRightHalf);
-  c.flags = record.Attribute(O::kFlags);
-  c.replied = record.Attribute(O::kReplied);
-  c.text = record.Attribute(O::kText);
-  c.quote = record.Attribute(O::kQuote);
-  c.kludge = record.Attribute(O::kKludge);
-  c.highlight = record.Attribute(O::kHighlight);
-  c.bar = record.Attribute(O::kBar);
-  c.button = record.Attribute(O::kButton);
-  c.selected_button = record.Attribute(O::kSelectedButton);
-  c.dialog = pf::WindowColors{record.Attribute(O::kDialogText), record.Attribute(O::kDialogFrame),
-                              record.Attribute(O::kDialogTitle)};
-  c.menu = pf::MenuColours::FromBytes(record.MenuColours());
+  c.label = record.Get(config::kReaderLabelColour);
+  c.name = record.Get(config::kReaderNameColour);
+  c.right_half = record.Get(config::kReaderRightHalfColour);
+  c.flags = record.Get(config::kReaderFlagsColour);
+  c.replied = record.Get(config::kReaderRepliedColour);
+  c.text = record.Get(config::kReaderTextColour);
+  c.quote = record.Get(config::kReaderQuoteColour);
+  c.kludge = record.Get(config::kReaderKludgeColour);
+  c.highlight = record.Get(config::kReaderHighlightColour);
+  c.bar = record.Get(config::kReaderButtonBarColour);
+  c.button = record.Get(config::kReaderButtonColour);
+  c.selected_button = record.Get(config::kReaderSelectedButtonColour);
+  c.dialog = record.Get(config::kDialogColours);
+  c.menu = record.Get(config::kMenuColours);
   return c;
 }
 

@@ -65,26 +65,6 @@ inline constexpr int kEndPressesToLeave = 3;
 /// Names are cut to this many characters after the network address is added.
 inline constexpr std::size_t kReaderNameWidth = 35;
 
-/// Colour record offsets of the reader. No written description names them; they are
-/// chosen to match the look of the other screens.
-struct ReaderColourOffsets {
-  static constexpr std::size_t kLabel = 69;           ///< "FROM:", "TO:", "SUBJECT:"
-  static constexpr std::size_t kName = 81;            ///< the header values
-  static constexpr std::size_t kRightHalf = 71;       ///< area, number and date, place
-  static constexpr std::size_t kFlags = 80;           ///< the flag line
-  static constexpr std::size_t kReplied = 76;         ///< "YOU REPLIED", "HELD REPLY "
-  static constexpr std::size_t kText = 74;            ///< message text
-  static constexpr std::size_t kQuote = 75;           ///< quoted lines
-  static constexpr std::size_t kKludge = 83;          ///< kludge lines
-  static constexpr std::size_t kHighlight = 91;       ///< keywords found
-  static constexpr std::size_t kBar = 105;            ///< the button bar
-  static constexpr std::size_t kButton = 102;         ///< a button
-  static constexpr std::size_t kSelectedButton = 94;  ///< the button clicked once
-  static constexpr std::size_t kDialogText = 135;     ///< questions and the kludge window
-  static constexpr std::size_t kDialogFrame = 143;
-  static constexpr std::size_t kDialogTitle = 136;
-};
-
 /// The reader's colours by role.
 struct ReaderColours {
   platform::Attr label = 0x0E;

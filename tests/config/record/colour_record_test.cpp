@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/kit/window.h"
 #include "support/test_support.h"
 
 namespace poread::config {
@@ -43,13 +45,71 @@ TEST(ColourRecord, NewRecordIsTheDefaultScheme) {
   EXPECT_EQ(rec.Description(), "Default colors by Moravel");
   EXPECT_TRUE(rec.WindowShadows());
   EXPECT_FALSE(rec.SolidFrames());
-  EXPECT_EQ(rec.PickListColours()[0], 0x03);
-  EXPECT_EQ(rec.PickListColours()[6], 0x07);
-  EXPECT_EQ(rec.MenuColours()[0], 0x31);
-  EXPECT_EQ(rec.MenuColours()[7], 0x1F);
-  EXPECT_EQ(rec.EntryScreenColours()[0], 0x0B);
-  EXPECT_EQ(rec.EntryScreenColours()[7], 0x1B);
-  EXPECT_EQ(rec.Attribute(142), 0x03);
+  EXPECT_EQ(rec.Bytes(kPickListColours)[0], 0x03);
+  EXPECT_EQ(rec.Bytes(kPickListColours)[6], 0x07);
+  EXPECT_EQ(rec.Bytes(kMenuColours)[0], 0x31);
+  EXPECT_EQ(rec.Bytes(kMenuColours)[7], 0x1F);
+  EXPECT_EQ(rec.Bytes(kEntryScreenColours)[0], 0x0B);
+  EXPECT_EQ(rec.Bytes(kEntryScreenColours)[7], 0x1B);
+  EXPECT_EQ(rec.Get(kViewerTextColour), 0x03);
+  EXPECT_EQ(rec.Get(kDesktopBackdropChar), 0xB1);
+}
+
+TEST(ColourFields, CoverTheRecordOnceWithNamedRoles) {
+  std::size_t next = 0;
+  const ColourFieldInfo* previous = nullptr;
+  std::set<std::string_view> names, labels;
+  std::vector<std::size_t> shared;
+  for (const ColourFieldInfo& f : ColourFields()) {
+    ASSERT_GT(f.width, 0) << f.name;
+    if (previous != nullptr && f.offset == previous->offset) {
+      // A byte serving a second role: the same bytes exactly, never part of them.
+      EXPECT_EQ(f.width, previous->width) << f.name;
+      EXPECT_EQ(f.kind, ColourFieldKind::kAttribute) << f.name;
+      shared.push_back(f.offset);
+    } else {
+      EXPECT_EQ(f.offset, next) << f.name;
+      next = f.offset + std::size_t{f.width};
+    }
+    previous = &f;
+    if (f.kind == ColourFieldKind::kSpare || f.kind == ColourFieldKind::kReserved) {
+      EXPECT_TRUE(f.label.empty()) << f.name;
+      continue;
+    }
+    EXPECT_TRUE(names.insert(f.name).second) << f.name;
+    if (f.kind != ColourFieldKind::kVersion) {
+      EXPECT_TRUE(labels.insert(f.label).second) << f.name;
+      EXPECT_FALSE(f.label.empty()) << f.name;
+    }
+  }
+  EXPECT_EQ(next, kColourRecordSize);
+  // The bytes that colour two things; every other byte has one use or none yet.
+  EXPECT_EQ(shared, (std::vector<std::size_t>{94, 105, 135, 136, 143}));
+}
+
+TEST(ColourFields, RolesReadTheirBytes) {
+  ColourRecord rec;
+  for (std::size_t i = 0; i < kColourRecordSize; ++i) {
+    rec.image()[i] = static_cast<std::uint8_t>(i);
+  }
+  EXPECT_EQ(rec.Get(kReaderTextColour), 74);
+  EXPECT_EQ(rec.Get(kDesktopStatusColour), 64);
+  EXPECT_EQ(rec.Get(kNewFilesMarkerColour), 77);
+  EXPECT_EQ(rec.Get(kViewerBarItemColour), 145);
+  EXPECT_EQ(rec.Get(kDesktopBackdropChar), 141);
+  const auto menu = rec.Bytes(kMenuColours);
+  EXPECT_EQ(menu.front(), 116);
+  EXPECT_EQ(menu.back(), 123);
+  EXPECT_EQ(rec.Bytes(kPickListColours).back(), 114);
+  EXPECT_EQ(rec.Bytes(kEntryScreenColours).front(), 127);
+  const platform::WindowColors dialog = rec.Get(kDialogColours);
+  EXPECT_EQ(dialog.window, 135);
+  EXPECT_EQ(dialog.frame, 143);
+  EXPECT_EQ(dialog.title, 136);
+  const platform::WindowColors shell = rec.Get(kShellWindowColours);
+  EXPECT_EQ(shell.window, 136);
+  EXPECT_EQ(shell.frame, 135);
+  EXPECT_EQ(shell.title, 137);
 }
 
 TEST(ColourRecord, OlderSchemesGetShadowsOnWhenLoaded) {
@@ -79,8 +139,8 @@ TEST(ColourRecord, SaveWritesTheCurrentTagAndReloadsIdentically) {
   ScratchDir dir;
   ColourRecord rec;
   rec.SetColourVersion("CO3.00");
-  rec.SetAttribute(100, 0x4E);
-  rec.MenuColours()[2] = 0x12;
+  rec.Set(kEditorWindowColours.frame, 0x4E);
+  rec.Bytes(kMenuColours)[2] = 0x12;
   rec.image()[0] = 0x77;  // reserved byte carried through
   ASSERT_EQ(SaveColours(rec, dir / "POREAD.CLR"), 0);
   const auto on_disk = ReadBytes(dir / "POREAD.CLR");

@@ -96,10 +96,10 @@ TEST(ConfigUpgrade, AllStepsSetTheirFields) {
   EXPECT_EQ(config.Get(kAreaEntryMarkB), 0);
   EXPECT_EQ(config.Get(kMouseScreenMask), static_cast<std::int16_t>(0xFF00));
   EXPECT_EQ(config.Get(kMouseCursorMask), 0x0F04);
-  EXPECT_EQ(colours.Attribute(122), 0x31);
+  EXPECT_EQ(colours.image()[122], 0x31);
   // PO4.00
   EXPECT_EQ(config.Get(kExternalEditorTabsExpansion), 5);
-  EXPECT_EQ(colours.Attribute(68), 0x70);
+  EXPECT_EQ(colours.image()[68], 0x70);
   EXPECT_EQ(config.Get(kSearchRulesList), "SEARCH.LIS");
   EXPECT_EQ(config.Get(kPondraSystemPath), "/opt/poread/");
   EXPECT_EQ(config.Get(kFileNameOfStolenTags), "STOLEN.LIS");
@@ -118,8 +118,8 @@ TEST(ConfigUpgrade, AllStepsSetTheirFields) {
   EXPECT_EQ(config.image()[kCheckForVocalEyesSpeechSystem.offset], 1);
   EXPECT_EQ(config.Get(kSearchSpecification),
             "*.O?? *.Q?? *.MO? *.TU? *.WE? *.TH? *.FR? *.SA? *.SU? *.0?");
-  EXPECT_EQ(colours.Attribute(146), 0x4F);
-  EXPECT_EQ(colours.Attribute(147), 0x2F);
+  EXPECT_EQ(colours.image()[146], 0x4F);
+  EXPECT_EQ(colours.image()[147], 0x2F);
   EXPECT_FALSE(config.Get(kSupportQwkKludgeLines));
   EXPECT_EQ(config.Get(kType4KludgeLines), 0);
   EXPECT_FALSE(config.Get(kTurnOffTickerTape));
@@ -128,16 +128,16 @@ TEST(ConfigUpgrade, AllStepsSetTheirFields) {
   EXPECT_EQ(config.image()[kInboundMailDirectory.offset], 0xEE);
   EXPECT_EQ(config.Get(kAreaEntryMarkA), 0xEE);
   EXPECT_EQ(config.Get(kReserved1353)[0], 0xEE);
-  EXPECT_EQ(colours.Attribute(59), 0xEE);
-  EXPECT_EQ(colours.Attribute(116), 0xEE);
+  EXPECT_EQ(colours.image()[59], 0xEE);
+  EXPECT_EQ(colours.image()[116], 0xEE);
 }
 
 TEST(ConfigUpgrade, ColourEntriesMatchTheNewScheme) {
   const ColourRecord fresh;
-  EXPECT_EQ(fresh.Attribute(kColourSetByPO302), 0x31);
-  EXPECT_EQ(fresh.Attribute(kColourSetByPO400), 0x70);
-  EXPECT_EQ(fresh.Attribute(kColoursSetByPO401[0]), 0x4F);
-  EXPECT_EQ(fresh.Attribute(kColoursSetByPO401[1]), 0x2F);
+  EXPECT_EQ(fresh.Get(kColourSetByPO302), 0x31);
+  EXPECT_EQ(fresh.Get(kColourSetByPO400), 0x70);
+  EXPECT_EQ(fresh.Get(kColoursSetByPO401[0]), 0x4F);
+  EXPECT_EQ(fresh.Get(kColoursSetByPO401[1]), 0x2F);
 }
 
 TEST(ConfigUpgrade, OverlongProgramPathIsNotStoredCut) {
@@ -154,12 +154,12 @@ TEST(ConfigUpgrade, OverlongProgramPathIsNotStoredCut) {
 
 TEST(ConfigUpgrade, StartupRuleRestoresOnlyAZeroEntry) {
   ColourRecord colours;
-  colours.SetAttribute(kColourSetByPO400, 0);
+  colours.Set(kColourSetByPO400, 0);
   ApplyStartupColourRule(colours);
-  EXPECT_EQ(colours.Attribute(kColourSetByPO400), 0x70);
-  colours.SetAttribute(kColourSetByPO400, 0x1E);
+  EXPECT_EQ(colours.Get(kColourSetByPO400), 0x70);
+  colours.Set(kColourSetByPO400, 0x1E);
   ApplyStartupColourRule(colours);
-  EXPECT_EQ(colours.Attribute(kColourSetByPO400), 0x1E);
+  EXPECT_EQ(colours.Get(kColourSetByPO400), 0x1E);
 }
 
 }  // namespace

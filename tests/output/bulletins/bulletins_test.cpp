@@ -175,8 +175,8 @@ TEST_F(BulletinsTest, DesktopMarkers) {
   EXPECT_EQ(screen.RowText(20).substr(0, 34), "+---ALT-F10----+   +---ALT-F9----+");
   EXPECT_EQ(screen.RowText(21).substr(0, 34), "|NEW FILES LIST|   |NEW BULLETINS|");
   EXPECT_EQ(screen.RowText(22).substr(0, 34), "+--------------+   +-------------+");
-  EXPECT_EQ(screen.At({21, 2}).attr, colours_.Attribute(kNewFilesMarkerColour));
-  EXPECT_EQ(screen.At({21, 21}).attr, colours_.Attribute(kBulletinsMarkerColour));
+  EXPECT_EQ(screen.At({21, 2}).attr, colours_.Get(config::kNewFilesMarkerColour));
+  EXPECT_EQ(screen.At({21, 21}).attr, colours_.Get(config::kBulletinsMarkerColour));
   EXPECT_EQ(NewFilesMarkerRect(50), (platform::ScreenRect{45, 1, 47, 16}));
   EXPECT_EQ(BulletinsMarkerRect(50), (platform::ScreenRect{45, 20, 47, 34}));
 }

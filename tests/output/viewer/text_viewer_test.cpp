@@ -42,10 +42,10 @@ TEST_F(TextViewerTest, Colours) {
   keys().OnPoll([this](platform::HeadlessBackend& b) {
     if (!frames_.empty()) return;
     frames_.push_back("seen");
-    EXPECT_EQ(b.At(1, 2).attr, colours_.Attribute(ViewerColours::kTitle));
-    EXPECT_EQ(b.At(2, 1).attr, colours_.Attribute(ViewerColours::kText));
-    EXPECT_EQ(b.At(25, 1).attr, colours_.Attribute(ViewerColours::kBar));
-    EXPECT_EQ(b.At(25, 3).attr, colours_.Attribute(ViewerColours::kBarItem));
+    EXPECT_EQ(b.At(1, 2).attr, colours_.Get(config::kViewerTitleColour));
+    EXPECT_EQ(b.At(2, 1).attr, colours_.Get(config::kViewerTextColour));
+    EXPECT_EQ(b.At(25, 1).attr, colours_.Get(config::kViewerBarColour));
+    EXPECT_EQ(b.At(25, 3).attr, colours_.Get(config::kViewerBarItemColour));
   });
   keys().PushKey(platform::kKeyEsc);
   ViewFile(context_, dir_ / "A.TXT", "", false);

@@ -63,7 +63,7 @@ TEST(ProblemWindow, ThirtyLineReportPagesAsTwentyOneAndNine) {
 TEST(ColourChoice, ListsQualifyingFilesAndLoadsThePickedOne) {
   ScratchDir dir;
   config::ColourRecord blue;
-  blue.SetAttribute(59, 0x1E);
+  blue.image()[59] = 0x1E;
   ASSERT_EQ(config::SaveColours(blue, dir / "BLUE.CLR"), 0);
   WriteText(dir / "JUNK.CLR", "not a colour file");
   config::ColourRecord base;
@@ -79,7 +79,7 @@ TEST(ColourChoice, ListsQualifyingFilesAndLoadsThePickedOne) {
   hk.backend().PushKeys({platform::kKeyEnter});  // the first entry: BLUE.CLR
   ColourChoice choice = ChooseColourFile(hk.kit(), s);
   EXPECT_EQ(choice.outcome, ColourChoice::kLoaded);
-  EXPECT_EQ(s.colours.Attribute(59), 0x1E);
+  EXPECT_EQ(s.colours.image()[59], 0x1E);
 
   ScratchDir empty;
   s.color_file = (empty / "POREAD.CLR").string();
