@@ -1,5 +1,7 @@
 #pragma once
-// The command runner: every external program the reader starts goes through here.
+// The command runner: every external program the reader starts goes through here. This
+// module is the run policy; the words of a command are split by shell_words.h, children
+// are started by child_process.h and the window form runs on pseudo_terminal.h.
 //
 // A command is a line of text. Its first word may carry one run-mode marker:
 //   "!" or "$"  the program is run directly (fork and exec, no shell); "<" and ">"
@@ -9,13 +11,9 @@
 // An empty command, or "#" alone, starts an interactive shell ($SHELL, else /bin/sh).
 //
 // Direct runs never involve a shell. Their words are split the way a shell would split
-// them, without any expansion: blanks separate words; '...' keeps everything literally;
-// "..." keeps everything but lets \" \\ \$ and \` stand for the character; a backslash
-// outside quotes takes the next character literally. So a caller quotes a name from
-// outside with ShellQuote (intake/archive_command.h) for both kinds of run, and no name
-// can ever run anything. Unquoted "<" and ">" are redirections: ">" and the text up to
-// the next "<" (or the end) name the file made standard output, "<" and the text up to
-// the next ">" the file made standard input; "NUL" (any case) is /dev/null.
+// them, without any expansion (shell_words.h). So a caller quotes a name from outside
+// with ShellQuote (intake/archive_command.h) for both kinds of run, and no name can ever
+// run anything. Unquoted "<" and ">" are redirections; "NUL" (any case) is /dev/null.
 //
 // Window form: "W x1 y1 x2 y2 command" (W in any case; x = column, y = row, 1-based,
 // upper-left and lower-right outer corners). The command runs through the shell on a
@@ -42,6 +40,8 @@
 
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
+#include "config/runner/child_process.h"
+#include "config/runner/shell_words.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/window.h"
 #include "session/services/activity_log.h"
@@ -49,21 +49,6 @@
 #include "session/services/program_files.h"
 
 namespace poread::config {
-
-/// `DosError` values.
-inline constexpr int kDosErrorNone = 0;
-inline constexpr int kDosErrorNotFound = 2;    ///< program not found or not startable
-inline constexpr int kDosErrorBadWindow = 99;  ///< window form refused
-inline constexpr int kRedirectCreateFailed = -1;
-inline constexpr int kRedirectOpenFailed = -2;
-
-/// The outcome of a run.
-struct RunResult {
-  int dos_error = kDosErrorNone;  ///< `DosError`
-  int exit_code = 0;              ///< `ExitCode`
-  bool Ok() const { return dos_error == 0 && exit_code == 0; }
-  friend bool operator==(const RunResult&, const RunResult&) = default;
-};
 
 /// What a run needs from the session. Cheap to build; the session's wiring builds it when
 /// running (session/wiring/session_contexts.h, RunContextOf) so that it carries the
@@ -98,13 +83,6 @@ struct RunOptions {
 /// interactive shell, the prefixes and redirections.
 RunResult RunCommand(const RunContext& ctx, std::string_view command,
                      const RunOptions& options = {});
-
-/// Files and place of a child process. Descriptors of -1 keep the reader's own.
-struct ChildSetup {
-  std::string directory;  ///< empty = the reader's current directory
-  int stdin_fd = -1;
-  int stdout_fd = -1;
-};
 
 /// The exec step, without any screen handling. With `use_interpreter` the command runs
 /// as "sh -c command" (an empty command starts $SHELL interactively); without it the
@@ -143,23 +121,6 @@ std::optional<WindowForm> ParseWindowForm(std::string_view command, int rows);
 /// The word the existence check looks up: the sixth word in the window form, else the
 /// first (marker included). Empty when there is none.
 std::string ProgramWord(std::string_view command);
-
-/// Words of a direct-run command, quotes removed (see the header comment). nullopt when
-/// a quote is not closed.
-std::optional<std::vector<std::string>> SplitCommandWords(std::string_view command);
-
-/// A direct-run command with its redirections taken out.
-struct Redirections {
-  std::string command;                ///< the rest, still quoted as given
-  std::optional<std::string> input;   ///< file for standard input, quotes removed
-  std::optional<std::string> output;  ///< file for standard output, quotes removed
-};
-/// nullopt when a quote is not closed or a redirection names no file.
-std::optional<Redirections> ParseRedirections(std::string_view command);
-
-/// `word` as one word of a command line, for a direct run and for the shell alike: as it
-/// is when nothing in it is special, otherwise single-quoted ('\'' for a quote).
-std::string QuoteArgument(std::string_view word);
 
 /// The interactive shell: $SHELL when set and not empty, else /bin/sh.
 std::string InteractiveShell();

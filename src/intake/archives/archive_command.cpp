@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/runner/shell_words.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
 
@@ -70,16 +71,7 @@ FileSpec NamesMatching(std::string_view masks, const std::filesystem::path& dir)
 }
 
 std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out.append("'\\''");
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('\'');
-  return out;
+  return config::SingleQuoted(text);
 }
 
 std::string UnixMask(std::string_view dos_mask) {

@@ -67,47 +67,6 @@ class RunnerTest : public ::testing::Test {
   std::vector<std::string> frames_;
 };
 
-TEST(CommandWordsTest, SplitLikeAShellWithoutExpanding) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> words;
-  };
-  const Case cases[] = {
-      {"prog  a   b", {"prog", "a", "b"}},
-      {"prog 'a b' \"c d\"", {"prog", "a b", "c d"}},
-      {"prog 'it'\\''s'", {"prog", "it's"}},
-      {"prog \"\\$HOME \\\" \\\\\" $HOME", {"prog", "$HOME \" \\", "$HOME"}},
-      {"prog a\\ b '$(rm -rf x)'", {"prog", "a b", "$(rm -rf x)"}},
-      {"", {}},
-  };
-  for (const Case& c : cases) {
-    auto words = SplitCommandWords(c.text);
-    ASSERT_TRUE(words.has_value()) << c.text;
-    EXPECT_EQ(*words, c.words) << c.text;
-  }
-  EXPECT_FALSE(SplitCommandWords("prog 'open").has_value());
-  EXPECT_FALSE(SplitCommandWords("prog \"open").has_value());
-}
-
-TEST(CommandWordsTest, RedirectionsAreTakenOutUnlessQuoted) {
-  auto r = ParseRedirections("sort -r <in.txt >out.txt");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->command, "sort -r ");
-  EXPECT_EQ(r->input, "in.txt");
-  EXPECT_EQ(r->output, "out.txt");
-
-  r = ParseRedirections("prog >'my out.txt' <\"in put\"");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->output, "my out.txt");
-  EXPECT_EQ(r->input, "in put");
-
-  r = ParseRedirections("prog 'a>b' \"c<d\" e\\>f");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->command, "prog 'a>b' \"c<d\" e\\>f");
-  EXPECT_FALSE(r->input);
-  EXPECT_FALSE(r->output);
-}
-
 TEST(WindowFormTest, ParsesAndChecksTheCorners) {
   struct Case {
     std::string text;
