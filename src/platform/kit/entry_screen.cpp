@@ -9,7 +9,6 @@
 
 #include "platform/kit/kit.h"
 #include "platform/kit/window.h"
-#include "platform/os/dos_time.h"
 #include "platform/text/text.h"
 
 namespace poread::platform {
@@ -62,36 +61,6 @@ bool MaskUpper(char mask) {
   return mask == '!' || mask == 'A' || mask == '1' || mask == 'H';
 }
 
-// The calendar from day numbers (days since 1 January 1980), proleptic Gregorian.
-constexpr std::int64_t kEpochDays = 3652;  // 1970-01-01 to 1980-01-01
-
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) return 29;
-  return kDays[month - 1];
-}
-
 // Fills the run of `letter` in a template with the last digits of `value`.
 void PutRun(std::string& text, const std::string& picture, char letter, int value) {
   std::size_t first = picture.find(letter);
@@ -120,7 +89,7 @@ int GetRun(const std::string& text, const std::string& picture, char letter) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Colours, messages, dates
+// Colours and messages
 
 EntryColours EntryColours::FromBytes(std::span<const std::uint8_t, kSize> bytes) {
   EntryColours c;
@@ -161,26 +130,6 @@ std::string_view EntryErrorText(EntryError error) {
       return "Insufficient memory";
   }
   return "";
-}
-
-DayNumber MakeDayNumber(int year, int month, int day) {
-  if (year < 1980 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month)) {
-    return kNoDate;
-  }
-  return static_cast<DayNumber>(
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays);
-}
-
-bool SplitDayNumber(DayNumber number, int& year, int& month, int& day) {
-  if (number < 0) return false;
-  CivilFromDays(static_cast<std::int64_t>(number) + kEpochDays, year, month, day);
-  return true;
-}
-
-DayNumber Today() {
-  DateTime now = Now();
-  return MakeDayNumber(now.year, now.month, now.day);
 }
 
 ChoiceProc WordChoice(std::vector<std::string> words, int direction) {

@@ -59,6 +59,7 @@
 
 #include "platform/kit/keys.h"
 #include "platform/kit/screen.h"
+#include "platform/os/day_number.h"
 
 namespace poread::platform {
 
@@ -110,17 +111,6 @@ enum class EntryError : std::uint8_t {
 };
 /// The message text of an error ("" for kNone).
 std::string_view EntryErrorText(EntryError error);
-
-/// A date as a day count: 0 is 1 January 1980. kNoDate is an empty date field.
-using DayNumber = std::int32_t;
-inline constexpr DayNumber kNoDate = -1;
-/// The day number of a calendar date, or kNoDate when there is no such date (years 1980
-/// to 9999).
-DayNumber MakeDayNumber(int year, int month, int day);
-/// The calendar date of a day number; false for a negative number.
-bool SplitDayNumber(DayNumber number, int& year, int& month, int& day);
-/// Today's local date.
-DayNumber Today();
 
 /// A time of day in seconds after midnight (0 to 86399). kNoTime is an empty time field.
 using SecondsOfDay = std::int32_t;

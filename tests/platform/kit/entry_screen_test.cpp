@@ -529,17 +529,5 @@ TEST_F(EntryScreenTest, MouseMovesToFieldsAndPressesButtons) {
   EXPECT_EQ(shown, "**  ");
 }
 
-TEST(DayNumberTest, CalendarRoundTrip) {
-  EXPECT_EQ(MakeDayNumber(1980, 1, 1), 0);
-  EXPECT_EQ(MakeDayNumber(1980, 1, 2), 1);
-  EXPECT_EQ(MakeDayNumber(1981, 1, 1), 366);
-  EXPECT_EQ(MakeDayNumber(2000, 2, 30), kNoDate);
-  EXPECT_EQ(MakeDayNumber(1979, 12, 31), kNoDate);
-  int y = 0, m = 0, d = 0;
-  ASSERT_TRUE(SplitDayNumber(MakeDayNumber(2024, 2, 29), y, m, d));
-  EXPECT_EQ(y * 10000 + m * 100 + d, 20240229);
-  EXPECT_FALSE(SplitDayNumber(kNoDate, y, m, d));
-}
-
 }  // namespace
 }  // namespace poread::platform
