@@ -9,20 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include "config/runner/shell_words.h"
+
 namespace poread::test {
 namespace {
-
-std::string Quote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
 
 std::string Run(const std::string& command) {
   std::string out;
@@ -42,7 +32,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& dir, int
   socket_ = "poread-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
   // remain-on-exit keeps the pane (and its last screen) after the program ends.
   Tmux("-f /dev/null new-session -d -s e2e -x " + std::to_string(cols) + " -y " +
-       std::to_string(rows) + " -c " + Quote(dir) + " " + Quote(command));
+       std::to_string(rows) + " -c " + config::SingleQuoted(dir) + " " +
+       config::SingleQuoted(command));
   Tmux("set-option -t e2e remain-on-exit on");
 }
 
@@ -60,13 +51,13 @@ std::string TmuxSession::Tmux(const std::string& args) const {
 
 void TmuxSession::Keys(const std::vector<std::string>& keys) {
   for (const std::string& k : keys) {
-    Tmux("send-keys -t e2e " + Quote(k));
+    Tmux("send-keys -t e2e " + config::SingleQuoted(k));
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }
 }
 
 void TmuxSession::Type(std::string_view text) {
-  Tmux("send-keys -t e2e -l " + Quote(text));
+  Tmux("send-keys -t e2e -l " + config::SingleQuoted(text));
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
 
@@ -100,7 +91,7 @@ bool TmuxSession::WaitForExit(std::chrono::milliseconds limit) {
 }
 
 std::string TmuxSession::PaneFormat(std::string_view format) const {
-  std::string out = Tmux("display-message -p -t e2e " + Quote(format));
+  std::string out = Tmux("display-message -p -t e2e " + config::SingleQuoted(format));
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }

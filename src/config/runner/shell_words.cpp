@@ -18,9 +18,10 @@ bool EscapedInDoubleQuotes(char c) {
   return std::strchr("\"\\$`", c) != nullptr;
 }
 
-// Quote scanning shared by every parser below. Walks `text` and reports, for each
-// character, whether it stands outside any quote; the callback gets the index and that
-// flag. Returns false when a quote is left open.
+// Quote scanning shared by every parser below. Walks `text` and reports each character
+// to `visit` with its index, whether it stands outside any quote (`plain`) and whether it
+// is part of the word's text rather than quoting (`literal`: false for the quote marks
+// and for a backslash that escapes). Returns false when a quote is left open.
 template <typename Visit>
 bool ScanQuotes(std::string_view text, Visit visit) {
   enum class State { kPlain, kSingle, kDouble } state = State::kPlain;
@@ -29,26 +30,27 @@ bool ScanQuotes(std::string_view text, Visit visit) {
     switch (state) {
       case State::kPlain:
         if (c == '\\' && i + 1 < text.size()) {
-          visit(i, false);
-          visit(++i, false);
-          continue;
+          visit(i, false, false);
+          visit(++i, false, true);
+        } else if (c == '\'' || c == '"') {
+          state = c == '\'' ? State::kSingle : State::kDouble;
+          visit(i, false, false);
+        } else {
+          visit(i, true, true);
         }
-        if (c == '\'') state = State::kSingle;
-        if (c == '"') state = State::kDouble;
-        visit(i, state == State::kPlain);
         break;
       case State::kSingle:
         if (c == '\'') state = State::kPlain;
-        visit(i, false);
+        visit(i, false, state == State::kSingle);
         break;
       case State::kDouble:
         if (c == '\\' && i + 1 < text.size() && EscapedInDoubleQuotes(text[i + 1])) {
-          visit(i, false);
-          visit(++i, false);
-          continue;
+          visit(i, false, false);
+          visit(++i, false, true);
+        } else {
+          if (c == '"') state = State::kPlain;
+          visit(i, false, state == State::kDouble);
         }
-        if (c == '"') state = State::kPlain;
-        visit(i, false);
         break;
     }
   }
@@ -60,7 +62,7 @@ bool ScanQuotes(std::string_view text, Visit visit) {
 std::optional<std::vector<std::string_view>> RawCommandWords(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t start = std::string_view::npos;
-  const bool closed = ScanQuotes(text, [&](std::size_t i, bool plain) {
+  const bool closed = ScanQuotes(text, [&](std::size_t i, bool plain, bool) {
     if (plain && IsBlank(text[i])) {
       if (start != std::string_view::npos) words.push_back(text.substr(start, i - start));
       start = std::string_view::npos;
@@ -75,39 +77,10 @@ std::optional<std::vector<std::string_view>> RawCommandWords(std::string_view te
 
 std::string Unquote(std::string_view text) {
   std::string out;
-  enum class State { kPlain, kSingle, kDouble } state = State::kPlain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (state) {
-      case State::kPlain:
-        if (c == '\\' && i + 1 < text.size()) {
-          out += text[++i];
-        } else if (c == '\'') {
-          state = State::kSingle;
-        } else if (c == '"') {
-          state = State::kDouble;
-        } else {
-          out += c;
-        }
-        break;
-      case State::kSingle:
-        if (c == '\'') {
-          state = State::kPlain;
-        } else {
-          out += c;
-        }
-        break;
-      case State::kDouble:
-        if (c == '\\' && i + 1 < text.size() && EscapedInDoubleQuotes(text[i + 1])) {
-          out += text[++i];
-        } else if (c == '"') {
-          state = State::kPlain;
-        } else {
-          out += c;
-        }
-        break;
-    }
-  }
+  // An open quote simply runs to the end of the text.
+  ScanQuotes(text, [&](std::size_t i, bool, bool literal) {
+    if (literal) out += text[i];
+  });
   return out;
 }
 
@@ -128,7 +101,7 @@ std::optional<Redirections> ParseRedirections(std::string_view command) {
     std::size_t end;
   };
   std::vector<Piece> pieces{{0, 0, command.size()}};
-  const bool closed = ScanQuotes(command, [&](std::size_t i, bool plain) {
+  const bool closed = ScanQuotes(command, [&](std::size_t i, bool plain, bool) {
     if (plain && (command[i] == '<' || command[i] == '>')) {
       pieces.back().end = i;
       pieces.push_back({command[i], i + 1, command.size()});

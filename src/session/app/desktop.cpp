@@ -55,7 +55,6 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
   };
 }
 
-
 // Desktop command codes.
 enum Code : std::uint32_t {
   kPersonalMail = 3,
