@@ -11,24 +11,20 @@
 #include "config/hot_keys/screen_image.h"
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
-#include "config/runner/command_runner.h"
 #include "intake/lifecycle/packet_lifecycle.h"
 #include "intake/lifecycle/packet_open.h"
-#include "intake/packet_list/mail_location_screen.h"
 #include "platform/kit/menu_library.h"
 #include "platform/kit/menu_runner.h"
 #include "platform/kit/notice.h"
-#include "platform/kit/question.h"
 #include "platform/os/dos_files.h"
 #include "platform/os/dos_time.h"
 #include "platform/os/system_info.h"
-#include "session/screens/colour_choice.h"
+#include "session/app/desktop_commands.h"
 #include "session/screens/first_time_setup.h"
 #include "session/services/problem_ids.h"
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
-#include "session/wiring/mail_reading.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
 
@@ -55,70 +51,20 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
   };
 }
 
-// Desktop command codes.
-enum Code : std::uint32_t {
-  kPersonalMail = 3,
-  kReadConference = 4,
-  kNewMessage = 5,
-  kStoredReplies = 6,
-  kSearch = 7,
-  kCabinet = 8,
-  kRemoveKilled = 9,
-  kNewsScreens = 12,
-  kBulletins = 13,
-  kNewFiles = 14,
-  kShell = 16,
-  kServices = 17,
-  kFileRequests = 18,
-  kFileUploads = 19,
-  kSaveDoorConfig = 21,
-  kDoorArchiver = 22,
-  kDoorProtocol = 23,
-  kDoorKeywords = 24,
-  kDoorConfig = 25,
-  kMailLocations = 27,
-  kColourFile = 39,
-  kMouseOptions = 40,
-  kResetMarks = 41,
-  kClearRead = 42,
-  kLines25 = 125,
-  kLinesTall = 126,
-  kSaveConfig = 129,
-  kQuit = 130,
-  kHelpSearch = 132,
-  kHelpContents = 133,
-  kOtherPacket = 134,
-  kBbsInfo = 135,
-  kAbout = 136,
-  kFaxFile = 141,
-  kFaxStatus = 142,
-  kKeywordMail = 145,
-};
-
-constexpr std::uint32_t kPacketCodes[] = {kNewMessage, kStoredReplies, kServices, kFileRequests,
-                                          kFileUploads};
-constexpr std::uint32_t kMessageCodes[] = {kPersonalMail, kReadConference, kSearch,
-                                           kRemoveKilled, kNewsScreens,    kKeywordMail};
-
-class Desktop {
+class Desktop : public DesktopScreen {
  public:
   Desktop(Session& s, Kit& kit) : s_(s), kit_(kit) {}
 
   // Runs the menu loop until quit. Returns false when the menu could not be loaded.
   bool Run();
 
+  void CloseMenu() override;
+  void Redraw() override;
+  void OtherPacket() override;
+
  private:
   bool LoadMenu();
   void SetMenuStates();
-  void Dispatch(std::uint32_t code, const platform::MenuItem* item);
-  void Redraw();
-  void Quit();
-  void SaveConfiguration();
-  void SwitchLines(bool tall);
-  void About();
-  void ChooseColours();
-  void Pending(std::string_view what);
-  void OtherPacket();
 
   Session& s_;
   Kit& kit_;
@@ -143,20 +89,21 @@ bool Desktop::LoadMenu() {
 }
 
 void Desktop::SetMenuStates() {
-  for (std::uint32_t code : kPacketCodes) menu_.Enable(code, s_.packet_open);
-  for (std::uint32_t code : kMessageCodes) {
-    menu_.Enable(code, s_.packet_open && !s_.message_base_missing);
-  }
+  SetDesktopMenuStates(menu_, s_);
   if (first_round_ && s_.skip_open) {
-    menu_.MakeCurrent(kMailLocations);
-  } else if (!menu_.MakeCurrent(kPersonalMail)) {
-    menu_.MakeCurrent(kNewMessage);
+    menu_.MakeCurrent(kDesktopMailLocations);
+  } else if (!menu_.MakeCurrent(kDesktopPersonalMail)) {
+    menu_.MakeCurrent(kDesktopNewMessage);
   }
 }
 
-void Desktop::Redraw() {
+void Desktop::CloseMenu() {
   if (runner_) runner_->Close();
   runner_.reset();
+}
+
+void Desktop::Redraw() {
+  CloseMenu();
   DrawDesktop(s_, kit_);
   runner_.emplace(kit_, menu_, s_.colours.Get(config::kMenuColours));
 }
@@ -181,112 +128,25 @@ bool Desktop::Run() {
         break;
       case platform::MenuOutcome::kEscape:
         if (!s_.config.Get(config::kUseEscapeToQuitPondra)) continue;
-        code = kQuit;
+        code = kDesktopQuit;
         break;
       case platform::MenuOutcome::kExitKey:
-        code = r.exit_key == platform::AltFunctionKey(9) ? kBulletins : kNewFiles;
+        code = r.exit_key == platform::AltFunctionKey(9) ? kDesktopBulletins : kDesktopNewFiles;
         break;
     }
     runner_->HideSubMenus();
-    Dispatch(code, r.item);
+    DesktopCommandContext context{s_, kit_, *this, r.item};
+    RunDesktopCommand(code, context);
   }
   if (runner_) runner_->Close();
   return true;
-}
-
-void Desktop::Pending(std::string_view what) {
-  platform::TimedNotice(kit_, std::string(what) + " comes with a later build of the reader.");
-}
-
-void Desktop::Dispatch(std::uint32_t code, const platform::MenuItem* item) {
-  switch (code) {
-    case kQuit:
-      Quit();
-      return;
-    case kSaveConfig:
-      SaveConfiguration();
-      return;
-    case kLines25:
-    case kLinesTall:
-      SwitchLines(code == kLinesTall);
-      return;
-    case kAbout:
-      About();
-      return;
-    case kMailLocations: {
-      intake::IntakeSession packet_state = IntakeSessionOf(s_);
-      intake::RunMailLocationScreen(packet_state, kit_);
-      return;
-    }
-    case kOtherPacket:
-      OtherPacket();
-      return;
-    case kHelpSearch:
-      s_.help.Search(kit_);
-      return;
-    case kHelpContents:
-      s_.help.Contents(kit_);
-      return;
-    case kColourFile:
-      ChooseColours();
-      return;
-    case kNewsScreens:
-      ShowNewsScreens(s_, kit_, false);
-      return;
-    case kBulletins:
-      ShowBulletinList(s_, kit_);
-      return;
-    case kNewFiles:
-      ShowNewFilesList(s_, kit_);
-      return;
-    case kBbsInfo: {
-      KitReportView view(kit_);
-      intake::IntakeEnv env = IntakeEnvOf(s_, kit_, view);
-      intake::ShowHostInformation(env);
-      return;
-    }
-    case kShell:
-      config::RunCommand(RunContextOf(s_, kit_), "");
-      return;
-    case kPersonalMail:
-      ReadPersonalMail(s_, kit_);
-      return;
-    case kReadConference:
-      ReadMailByConference(s_, kit_);
-      return;
-    case kKeywordMail:
-      ReadKeywordMail(s_, kit_);
-      return;
-    case kResetMarks:
-      ResetAllMarks(s_, kit_);
-      return;
-    case kClearRead:
-      ClearAllReadMarks(s_, kit_);
-      return;
-    default:
-      break;
-  }
-  if (code >= 151 && code <= 255) {
-    if (item == nullptr || item->command.empty()) {
-      kit_.screen().Bell();
-      return;
-    }
-    Pending("Running the commands of your own menu entries");
-    return;
-  }
-  if (item != nullptr) {
-    Pending("\"" + item->text + "\"");
-  } else {
-    Pending("This command");
-  }
 }
 
 // Leaves this packet for another: the menu comes off the screen, packet selection runs
 // with the BBS-file step, and the desktop is drawn again with the menu library and the
 // entries the new packet calls for.
 void Desktop::OtherPacket() {
-  if (runner_) runner_->Close();
-  runner_.reset();
+  CloseMenu();
   {
     KitReportView view(kit_);
     intake::IntakeEnv env = IntakeEnvOf(s_, kit_, view);
@@ -298,83 +158,6 @@ void Desktop::OtherPacket() {
   }
   SetMenuStates();
   Redraw();
-}
-
-void Desktop::Quit() {
-  const std::string& question = s_.Text(text::kQuitQuestion);
-  bool confirmed = true;
-  if (s_.config.Get(config::kUseEscapeToQuitPondra) && !question.empty()) {
-    confirmed = platform::AskYesNo(kit_, question, true, config::DialogColours(s_.colours));
-  }
-  if (!confirmed) return;
-  if (s_.setup_pending && platform::AskYesNo(kit_, s_.Text(text::kSaveSettingsQuestion), true,
-                                             config::DialogColours(s_.colours))) {
-    SaveConfiguration();
-  }
-  s_.quit = true;
-}
-
-void Desktop::SaveConfiguration() {
-  std::string message;
-  if (config::SaveConfig(s_.config, s_.cfg_file) != 0) {
-    message = s_.Text(text::kSettingsSaveFailed) + " " + s_.cfg_file;
-  } else if (config::SaveColours(s_.colours, s_.color_file) != 0) {
-    message = s_.Text(text::kColoursSaveFailed) + " " + s_.color_file;
-  } else {
-    message = s_.Text(text::kSettingsSaved);
-  }
-  platform::TimedNotice(kit_, message, 10);
-}
-
-void Desktop::SwitchLines(bool tall) {
-  if (runner_) runner_->Close();
-  runner_.reset();
-  int rows = kit_.SetLineMode(tall ? platform::LineMode::kTall : platform::LineMode::k25);
-  s_.config.Set(config::kFiftyLineMode, static_cast<std::uint8_t>(rows > 25 ? 1 : 0));
-  Redraw();
-}
-
-void Desktop::About() {
-  const char* lines[] = {
-      "",
-      "Caldin Pondra Off-Line Mail Reader V4.01P",
-      "",
-      "Reads QWK and OPP mail packets and builds the reply",
-      "packets you upload on your next call.",
-      "",
-      "Press any key to continue.",
-  };
-  const int height = static_cast<int>(std::size(lines)) + 2;
-  const int top = (kit_.screen().Rows() - height) / 2 + 1;
-  platform::ScopedWindow w(kit_.windows(), platform::ScreenRect{top, 15, top + height - 1, 66},
-                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
-                           config::DialogColours(s_.colours), "[ About ]");
-  int row = 1;
-  for (const char* line : lines) {
-    std::string text(line);
-    int col = std::max(1, (w->Cols() - static_cast<int>(text.size())) / 2 + 1);
-    w->Write(platform::WindowPos{row++, col}, text);
-  }
-  kit_.WaitKey();
-}
-
-void Desktop::ChooseColours() {
-  KitReportView view(kit_);
-  ColourChoice choice = ChooseColourFile(kit_, s_);
-  switch (choice.outcome) {
-    case ColourChoice::kNoFiles:
-      ShowWarning(view, ReportSettingsOf(s_), problem::kNoColourFiles, "", "", "");
-      return;
-    case ColourChoice::kLoadFailed:
-      ShowProblem(view, ReportSettingsOf(s_), problem::kColourFileLoadFailed, choice.file, "", "");
-      return;
-    case ColourChoice::kCancelled:
-      return;
-    case ColourChoice::kLoaded:
-      ApplyColours(s_, kit_);
-      Redraw();
-      return;
-  }
 }
 
 // Shows a few lines in a window and waits for Enter.

@@ -37,30 +37,8 @@ void ExpectUniqueHotLetters(const Menu& menu, const std::string& where) {
   }
 }
 
-TEST(MenuLibrary, ShippedDesktopHoldsEveryDesktopCommandOnce) {
-  MenuLoadResult loaded = LoadMenu(kShippedLibrary, kDesktopMenuName);
-  ASSERT_TRUE(loaded.ok) << loaded.error.Text();
-  const std::set<std::uint32_t> desktop = {
-      3,   4,   5,   6,   7,   8,   9,   12,  13,  14,  16,  17,  18,  19,  21,  22, 23,  24,
-      25,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  39,  40,  41,  42, 125, 126,
-      127, 128, 129, 130, 132, 133, 134, 135, 136, 137, 138, 139, 141, 142, 143, 145};
-  std::map<std::uint32_t, int> keys;
-  CollectKeys(loaded.menu, keys);
-  for (std::uint32_t code : desktop) {
-    EXPECT_EQ(keys[code], 1) << "desktop command " << code;
-    const MenuItem* item = loaded.menu.Find(code);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->help, code) << "help index of command " << code;
-  }
-  for (const auto& [key, count] : keys) {
-    if (desktop.count(key)) continue;
-    // Anything else must be a user command carrying its pad command.
-    EXPECT_TRUE(key >= 151 && key <= 255) << "unexpected key " << key;
-    EXPECT_EQ(count, 1) << key;
-    EXPECT_FALSE(loaded.menu.Find(key)->command.empty()) << key;
-  }
-  EXPECT_EQ(loaded.menu.orientation, MenuOrientation::kBar);
-}
+// The desktop menu against the desktop's command table:
+// tests/session/app/desktop_commands_test.cpp.
 
 TEST(MenuLibrary, ShippedMenusAreCompleteWithUniqueHotLetters) {
   MenuLibraryResult lib = ReadMenuLibrary(kShippedLibrary);

@@ -1,0 +1,236 @@
+#include "session/app/desktop_commands.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "config/record/colour_record.h"
+#include "config/record/config_record.h"
+#include "config/runner/command_runner.h"
+#include "intake/lifecycle/packet_open.h"
+#include "intake/packet_list/mail_location_screen.h"
+#include "platform/kit/notice.h"
+#include "platform/kit/question.h"
+#include "platform/kit/window.h"
+#include "session/app/desktop.h"
+#include "session/screens/colour_choice.h"
+#include "session/services/problem_ids.h"
+#include "session/services/problem_window.h"
+#include "session/services/text_ids.h"
+#include "session/wiring/mail_reading.h"
+#include "session/wiring/packet_screens.h"
+#include "session/wiring/session_contexts.h"
+
+namespace poread::session {
+namespace {
+
+using Context = DesktopCommandContext;
+
+void Notice(Context& c, std::string_view what) {
+  platform::TimedNotice(c.kit, std::string(what) + " comes with a later build of the reader.");
+}
+
+// A command this build does not have yet: the notice names its menu entry.
+void ComesLater(Context& c) {
+  if (c.item != nullptr) {
+    Notice(c, "\"" + c.item->text + "\"");
+  } else {
+    Notice(c, "This command");
+  }
+}
+
+// Entries 151 to 255 of the user's own menu.
+void RunUserCommand(Context& c) {
+  if (c.item == nullptr || c.item->command.empty()) {
+    c.kit.screen().Bell();
+    return;
+  }
+  Notice(c, "Running the commands of your own menu entries");
+}
+
+void SaveConfiguration(Context& c) {
+  Session& s = c.session;
+  std::string message;
+  if (config::SaveConfig(s.config, s.cfg_file) != 0) {
+    message = s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file;
+  } else if (config::SaveColours(s.colours, s.color_file) != 0) {
+    message = s.Text(text::kColoursSaveFailed) + " " + s.color_file;
+  } else {
+    message = s.Text(text::kSettingsSaved);
+  }
+  platform::TimedNotice(c.kit, message, 10);
+}
+
+void Quit(Context& c) {
+  Session& s = c.session;
+  const std::string& question = s.Text(text::kQuitQuestion);
+  bool confirmed = true;
+  if (s.config.Get(config::kUseEscapeToQuitPondra) && !question.empty()) {
+    confirmed = platform::AskYesNo(c.kit, question, true, config::DialogColours(s.colours));
+  }
+  if (!confirmed) return;
+  if (s.setup_pending && platform::AskYesNo(c.kit, s.Text(text::kSaveSettingsQuestion), true,
+                                            config::DialogColours(s.colours))) {
+    SaveConfiguration(c);
+  }
+  s.quit = true;
+}
+
+void SwitchLines(Context& c, bool tall) {
+  c.desktop.CloseMenu();
+  const int rows = c.kit.SetLineMode(tall ? platform::LineMode::kTall : platform::LineMode::k25);
+  c.session.config.Set(config::kFiftyLineMode, static_cast<std::uint8_t>(rows > 25 ? 1 : 0));
+  c.desktop.Redraw();
+}
+
+void About(Context& c) {
+  const char* lines[] = {
+      "",
+      "Caldin Pondra Off-Line Mail Reader V4.01P",
+      "",
+      "Reads QWK and OPP mail packets and builds the reply",
+      "packets you upload on your next call.",
+      "",
+      "Press any key to continue.",
+  };
+  const int height = static_cast<int>(std::size(lines)) + 2;
+  const int top = (c.kit.screen().Rows() - height) / 2 + 1;
+  platform::ScopedWindow w(c.kit.windows(), platform::ScreenRect{top, 15, top + height - 1, 66},
+                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
+                           config::DialogColours(c.session.colours), "[ About ]");
+  int row = 1;
+  for (const char* line : lines) {
+    std::string text(line);
+    int col = std::max(1, (w->Cols() - static_cast<int>(text.size())) / 2 + 1);
+    w->Write(platform::WindowPos{row++, col}, text);
+  }
+  c.kit.WaitKey();
+}
+
+void ChooseColours(Context& c) {
+  Session& s = c.session;
+  KitReportView view(c.kit);
+  const ReportSettings reports = ReportSettingsOf(s);
+  ColourChoice choice = ChooseColourFile(c.kit, s);
+  switch (choice.outcome) {
+    case ColourChoice::kNoFiles:
+      ShowWarning(view, reports, problem::kNoColourFiles, "", "", "");
+      return;
+    case ColourChoice::kLoadFailed:
+      ShowProblem(view, reports, problem::kColourFileLoadFailed, choice.file, "", "");
+      return;
+    case ColourChoice::kCancelled:
+      return;
+    case ColourChoice::kLoaded:
+      ApplyColours(s, c.kit);
+      c.desktop.Redraw();
+      return;
+  }
+}
+
+void MailLocations(Context& c) {
+  intake::IntakeSession packet_state = IntakeSessionOf(c.session);
+  intake::RunMailLocationScreen(packet_state, c.kit);
+}
+
+void ShowBbsInformation(Context& c) {
+  KitReportView view(c.kit);
+  intake::IntakeEnv env = IntakeEnvOf(c.session, c.kit, view);
+  intake::ShowHostInformation(env);
+}
+
+// The table. Rows are in the order of the codes.
+constexpr DesktopCommand kCommands[] = {
+    {kDesktopPersonalMail, kNeedsMessages, [](Context& c) { ReadPersonalMail(c.session, c.kit); }},
+    {4, kNeedsMessages, [](Context& c) { ReadMailByConference(c.session, c.kit); }},
+    {kDesktopNewMessage, kNeedsPacket, ComesLater},  // write a new message
+    {6, kNeedsPacket, ComesLater},                   // stored replies
+    {7, kNeedsMessages, ComesLater},                 // search
+    {8, kNeedsNothing, ComesLater},                  // file cabinet
+    {9, kNeedsMessages, ComesLater},                 // remove killed mail
+    {12, kNeedsMessages, [](Context& c) { ShowNewsScreens(c.session, c.kit, false); }},
+    {kDesktopBulletins, kNeedsNothing, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
+    {kDesktopNewFiles, kNeedsNothing, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
+    {16, kNeedsNothing, [](Context& c) { config::RunCommand(RunContextOf(c.session, c.kit), ""); }},
+    {17, kNeedsPacket, ComesLater},   // BBS services
+    {18, kNeedsPacket, ComesLater},   // file requests
+    {19, kNeedsPacket, ComesLater},   // file uploads
+    {21, kNeedsNothing, ComesLater},  // save the door configuration
+    {22, kNeedsNothing, ComesLater},  // the door's archiver
+    {23, kNeedsNothing, ComesLater},  // the door's transfer protocol
+    {24, kNeedsNothing, ComesLater},  // the door's keywords
+    {25, kNeedsNothing, ComesLater},  // the door configuration screen
+    {kDesktopMailLocations, kNeedsNothing, MailLocations},
+    {28, kNeedsNothing, ComesLater},  // editor settings
+    {29, kNeedsNothing, ComesLater},  // archiver settings
+    {30, kNeedsNothing, ComesLater},  // replying settings
+    {31, kNeedsNothing, ComesLater},  // printer settings
+    {32, kNeedsNothing, ComesLater},  // reader and viewer settings
+    {33, kNeedsNothing, ComesLater},  // search defaults
+    {34, kNeedsNothing, ComesLater},  // file cabinet settings
+    {35, kNeedsNothing, ComesLater},  // pick-list file names
+    {36, kNeedsNothing, ComesLater},  // hot keys
+    {37, kNeedsNothing, ComesLater},  // miscellaneous file paths
+    {39, kNeedsNothing, ChooseColours},
+    {40, kNeedsNothing, ComesLater},  // mouse options
+    {41, kNeedsNothing, [](Context& c) { ResetAllMarks(c.session, c.kit); }},
+    {42, kNeedsNothing, [](Context& c) { ClearAllReadMarks(c.session, c.kit); }},
+    {125, kNeedsNothing, [](Context& c) { SwitchLines(c, false); }},
+    {126, kNeedsNothing, [](Context& c) { SwitchLines(c, true); }},
+    {127, kNeedsNothing, ComesLater},  // sound options
+    {128, kNeedsNothing, ComesLater},  // miscellaneous options
+    {129, kNeedsNothing, SaveConfiguration},
+    {kDesktopQuit, kNeedsNothing, Quit},
+    {132, kNeedsNothing, [](Context& c) { c.session.help.Search(c.kit); }},
+    {133, kNeedsNothing, [](Context& c) { c.session.help.Contents(c.kit); }},
+    {134, kNeedsNothing, [](Context& c) { c.desktop.OtherPacket(); }},
+    {135, kNeedsNothing, ShowBbsInformation},
+    {136, kNeedsNothing, About},
+    {137, kNeedsNothing, ComesLater},  // screen saver
+    {138, kNeedsNothing, ComesLater},  // signatures and taglines
+    {139, kNeedsNothing, ComesLater},  // fax options
+    {141, kNeedsNothing, ComesLater},  // send a file by fax
+    {142, kNeedsNothing, ComesLater},  // fax status
+    {143, kNeedsNothing, ComesLater},  // speech options
+    {145, kNeedsMessages, [](Context& c) { ReadKeywordMail(c.session, c.kit); }},
+};
+
+}  // namespace
+
+std::span<const DesktopCommand> DesktopCommands() {
+  return kCommands;
+}
+
+const DesktopCommand* FindDesktopCommand(std::uint32_t code) {
+  const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [code](const DesktopCommand& c) { return c.code == code; });
+  return found == std::end(kCommands) ? nullptr : found;
+}
+
+bool DesktopCommandAvailable(const DesktopCommand& command, const Session& session) {
+  if ((command.needs & kNeedsPacket) != 0 && !session.packet_open) return false;
+  if ((command.needs & kNeedsMessages) != 0 &&
+      (!session.packet_open || session.message_base_missing)) {
+    return false;
+  }
+  return true;
+}
+
+void SetDesktopMenuStates(platform::Menu& menu, const Session& session) {
+  for (const DesktopCommand& command : kCommands) {
+    menu.Enable(command.code, DesktopCommandAvailable(command, session));
+  }
+}
+
+void RunDesktopCommand(std::uint32_t code, DesktopCommandContext& context) {
+  if (const DesktopCommand* command = FindDesktopCommand(code)) {
+    command->run(context);
+  } else if (code >= kFirstUserCommand && code <= kLastUserCommand) {
+    RunUserCommand(context);
+  } else {
+    ComesLater(context);
+  }
+}
+
+}  // namespace poread::session

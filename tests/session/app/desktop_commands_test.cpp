@@ -1,0 +1,148 @@
+// The desktop's command table against the shipped menu library, the menu states its rows
+// give, and how codes without a command of their own are answered.
+
+#include "session/app/desktop_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/kit/headless.h"
+#include "platform/kit/menu_library.h"
+
+namespace poread::session {
+namespace {
+
+const std::filesystem::path kShippedLibrary =
+    std::filesystem::path(POREAD_SOURCE_DIR) / "data" / "CPMENU.LIB";
+
+// Every command key of a menu tree with how often it occurs (pull-down parents left out).
+void CollectKeys(const platform::Menu& menu, std::map<std::uint32_t, int>& keys) {
+  for (const platform::MenuItem& item : menu.items) {
+    if (item.separator) continue;
+    if (item.sub) {
+      CollectKeys(*item.sub, keys);
+    } else {
+      ++keys[item.key];
+    }
+  }
+}
+
+platform::Menu ShippedDesktop() {
+  platform::MenuLoadResult loaded = platform::LoadMenu(kShippedLibrary, platform::kDesktopMenuName);
+  EXPECT_TRUE(loaded.ok) << loaded.error.Text();
+  return std::move(loaded.menu);
+}
+
+TEST(DesktopCommands, ShippedDesktopHoldsEveryDesktopCommandOnce) {
+  const platform::Menu menu = ShippedDesktop();
+  std::set<std::uint32_t> desktop;
+  for (const DesktopCommand& command : DesktopCommands()) {
+    EXPECT_TRUE(desktop.insert(command.code).second) << "two rows for code " << command.code;
+    EXPECT_NE(command.run, nullptr) << command.code;
+  }
+  std::map<std::uint32_t, int> keys;
+  CollectKeys(menu, keys);
+  for (std::uint32_t code : desktop) {
+    EXPECT_EQ(keys[code], 1) << "desktop command " << code;
+    const platform::MenuItem* item = menu.Find(code);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->help, code) << "help index of command " << code;
+  }
+  for (const auto& [key, count] : keys) {
+    if (desktop.count(key)) continue;
+    // Anything else must be a user command carrying its pad command.
+    EXPECT_TRUE(key >= kFirstUserCommand && key <= kLastUserCommand) << "unexpected key " << key;
+    EXPECT_EQ(count, 1) << key;
+    EXPECT_FALSE(menu.Find(key)->command.empty()) << key;
+  }
+  EXPECT_EQ(menu.orientation, platform::MenuOrientation::kBar);
+}
+
+TEST(DesktopCommands, MenuEntriesFollowTheOpenPacket) {
+  struct Case {
+    bool packet_open;
+    bool message_base_missing;
+    std::uint32_t code;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {false, true, 3, false},  {false, true, 145, false}, {false, true, 5, false},
+      {false, true, 17, false}, {false, true, 27, true},   {false, true, 130, true},
+      {true, true, 3, false},   {true, true, 12, false},   {true, true, 5, true},
+      {true, true, 19, true},   {true, false, 3, true},    {true, false, 4, true},
+      {true, false, 145, true}, {true, false, 6, true},    {true, false, 134, true},
+  };
+  for (const Case& c : cases) {
+    platform::Menu menu = ShippedDesktop();
+    Session s;
+    s.packet_open = c.packet_open;
+    s.message_base_missing = c.message_base_missing;
+    SetDesktopMenuStates(menu, s);
+    const platform::MenuItem* item = menu.Find(c.code);
+    ASSERT_NE(item, nullptr) << c.code;
+    EXPECT_EQ(item->enabled, c.enabled)
+        << "code " << c.code << " open " << c.packet_open << " missing " << c.message_base_missing;
+  }
+}
+
+class RecordingDesktop : public DesktopScreen {
+ public:
+  void CloseMenu() override { calls.push_back("close"); }
+  void Redraw() override { calls.push_back("redraw"); }
+  void OtherPacket() override { calls.push_back("other"); }
+  std::vector<std::string> calls;
+};
+
+TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText) {
+  platform::HeadlessKit hk(25);
+  std::vector<std::string> rows;
+  hk.backend().OnPoll([&rows](platform::HeadlessBackend& b) {
+    for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
+  });
+  Session s;
+  RecordingDesktop desktop;
+  auto shown = [&rows](const std::string& text) {
+    for (const std::string& row : rows) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+
+  platform::MenuItem search;
+  search.text = "Search";
+  DesktopCommandContext context{s, hk.kit(), desktop, &search};
+  hk.backend().PushKeys({platform::kKeyEnter});
+  RunDesktopCommand(7, context);
+  EXPECT_TRUE(shown("\"Search\" comes with a later build of the reader."));
+
+  context.item = nullptr;
+  hk.backend().PushKeys({platform::kKeyEnter});
+  RunDesktopCommand(99, context);
+  EXPECT_TRUE(shown("This command comes with a later build of the reader."));
+
+  // A user entry without its command text beeps; with it, the notice.
+  platform::MenuItem own;
+  own.text = "Mine";
+  own.key = 200;
+  context.item = &own;
+  const int bells = hk.backend().Bells();
+  const int reads = hk.backend().ExhaustedReads();
+  RunDesktopCommand(200, context);
+  hk.kit().Refresh();  // the bell sounds with the next frame
+  EXPECT_EQ(hk.backend().Bells(), bells + 1);
+  EXPECT_EQ(hk.backend().ExhaustedReads(), reads);  // no notice waited for a key
+  own.command = "DIR";
+  hk.backend().PushKeys({platform::kKeyEnter});
+  RunDesktopCommand(200, context);
+  EXPECT_TRUE(shown("Running the commands of your own menu entries comes with a later build"));
+
+  RunDesktopCommand(134, context);
+  EXPECT_EQ(desktop.calls, std::vector<std::string>{"other"});
+}
+
+}  // namespace
+}  // namespace poread::session
