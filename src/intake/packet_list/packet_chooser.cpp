@@ -42,19 +42,8 @@ constexpr int kWindowInner = 78;  // the list writes its lines from the second c
 constexpr std::array<std::string_view, kButtons> kFallbackButtons = {
     "Open", "Tools", "BBS Info", "Mail Dirs", "Call", "Exit"};
 
-// Tools menu items (command keys of menu PACKETOPTIONS).
-enum Tool : std::uint32_t {
-  kToolDeletePacket = 1,
-  kToolDeleteReply = 2,
-  kToolDeleteBoth = 3,
-  kToolSortName = 4,
-  kToolSortDate = 5,
-  kToolDeleteHold = 6,
-  kToolStrip = 7,
-  kToolRename = 8,
-  kToolCommandFirst = 9,
-  kToolCommandLast = 14,
-};
+// Tools items 9 to 14 run the user commands of language texts 179 to 184.
+constexpr std::uint32_t kToolCommandFirst = 9;
 
 std::string UpTo(std::string_view text, char stop) {
   return std::string(text.substr(0, text.find(stop)));
@@ -112,10 +101,29 @@ class Chooser {
   bool SpeechOn() const;
   void Announce(const std::string& line);
 
+  // The tools menu (menu PACKETOPTIONS): one row per command key; its label is language
+  // text 170 + key. A row that needs a packet beeps unless a packet is highlighted.
+  enum ToolNeeds : std::uint8_t { kAnyEntry = 0, kNeedsPacket = 1u << 0 };
+  struct Tool {
+    std::uint32_t key;
+    std::uint8_t needs;
+    Next (Chooser::*run)(std::uint32_t key, const PacketListEntry* entry);
+  };
+  static const Tool kTools[];
+
   Next Act(int button);
   Next OpenEntry(const PacketListEntry& entry);
   Next Tools();
-  Next RunTool(std::uint32_t tool, const PacketListEntry* entry);
+  Next RunTool(std::uint32_t key, const PacketListEntry* entry);
+  Next SortByName(std::uint32_t key, const PacketListEntry* entry);
+  Next SortByDate(std::uint32_t key, const PacketListEntry* entry);
+  Next DeletePacket(std::uint32_t key, const PacketListEntry* entry);
+  Next DeleteReply(std::uint32_t key, const PacketListEntry* entry);
+  Next DeleteBoth(std::uint32_t key, const PacketListEntry* entry);
+  Next DeleteHold(std::uint32_t key, const PacketListEntry* entry);
+  Next StripMail(std::uint32_t key, const PacketListEntry* entry);
+  Next RenamePacket(std::uint32_t key, const PacketListEntry* entry);
+  Next UserCommand(std::uint32_t key, const PacketListEntry* entry);
   Next Call(const PacketListEntry& entry);
   bool Rename(const PacketListEntry& entry);
   void Delete(const std::string& dir, const std::string& name);
@@ -134,6 +142,16 @@ class Chooser {
   int button_ = 0;
   bool skip_announcement_ = false;
   std::string chosen_;
+};
+
+const Chooser::Tool Chooser::kTools[] = {
+    {1, kNeedsPacket, &Chooser::DeletePacket}, {2, kNeedsPacket, &Chooser::DeleteReply},
+    {3, kNeedsPacket, &Chooser::DeleteBoth},   {4, kAnyEntry, &Chooser::SortByName},
+    {5, kAnyEntry, &Chooser::SortByDate},      {6, kNeedsPacket, &Chooser::DeleteHold},
+    {7, kNeedsPacket, &Chooser::StripMail},    {8, kNeedsPacket, &Chooser::RenamePacket},
+    {9, kNeedsPacket, &Chooser::UserCommand},  {10, kNeedsPacket, &Chooser::UserCommand},
+    {11, kNeedsPacket, &Chooser::UserCommand}, {12, kNeedsPacket, &Chooser::UserCommand},
+    {13, kNeedsPacket, &Chooser::UserCommand}, {14, kNeedsPacket, &Chooser::UserCommand},
 };
 
 void Chooser::SetDirectories() {
@@ -336,75 +354,100 @@ Chooser::Next Chooser::Tools() {
   pf::Menu menu = std::move(loaded.menu);
   if (!loaded.ok) {
     menu = pf::Menu{};
-    for (std::uint32_t key = kToolDeletePacket; key <= kToolCommandLast; ++key) {
-      menu.Add("Tool " + std::to_string(key), key);
-    }
+    for (const Tool& tool : kTools) menu.Add("Tool " + std::to_string(tool.key), tool.key);
   }
   if (!s_.Text(text::kPacketToolsTitle).empty()) menu.title = s_.Text(text::kPacketToolsTitle);
   std::set<char> used;
-  for (std::uint32_t key = kToolDeletePacket; key <= kToolCommandLast; ++key) {
+  for (const Tool& tool : kTools) {
     const std::string label =
-        UpTo(s_.Text(text::kPacketToolDeletePacket + static_cast<int>(key) - 1), '|');
-    if (!label.empty()) menu.SetText(key, MarkedLabel(label, used));
+        UpTo(s_.Text(text::kPacketToolDeletePacket + static_cast<int>(tool.key) - 1), '|');
+    if (!label.empty()) menu.SetText(tool.key, MarkedLabel(label, used));
   }
   const pf::MenuResult result = pf::PopUpMenu(kit_, menu, s_.colours.Get(config::kMenuColours));
   if (result.outcome != pf::MenuOutcome::kChosen) return Next::kStay;
   return RunTool(result.key, Current());
 }
 
-Chooser::Next Chooser::RunTool(std::uint32_t tool, const PacketListEntry* entry) {
-  if (tool == kToolSortName || tool == kToolSortDate) {
-    order_ = tool == kToolSortName ? PacketSort::kName : PacketSort::kDate;
-    return Next::kRebuild;
+Chooser::Next Chooser::RunTool(std::uint32_t key, const PacketListEntry* entry) {
+  const Tool* tool = nullptr;
+  for (const Tool& row : kTools) {
+    if (row.key == key) tool = &row;
   }
-  if (entry == nullptr || entry->kind != PacketEntryKind::kPacket) {
+  const bool packet = entry != nullptr && entry->kind == PacketEntryKind::kPacket;
+  // A key no row knows (a menu library of one's own) beeps like a packet tool without a
+  // packet, and does nothing else.
+  if ((tool == nullptr || (tool->needs & kNeedsPacket) != 0) && !packet) {
     Refuse();
     return Next::kStay;
   }
+  if (tool == nullptr) return Next::kStay;
+  return (this->*tool->run)(key, entry);
+}
+
+Chooser::Next Chooser::SortByName(std::uint32_t, const PacketListEntry*) {
+  order_ = PacketSort::kName;
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::SortByDate(std::uint32_t, const PacketListEntry*) {
+  order_ = PacketSort::kDate;
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::DeletePacket(std::uint32_t, const PacketListEntry* entry) {
   const PacketCommandNames names = NamesOf(*entry);
-  switch (tool) {
-    case kToolDeletePacket:
-      Delete(names.packet_dir, names.packet);
-      Delete(names.reply_dir, names.hold);
-      break;
-    case kToolDeleteReply:
-      Delete(names.reply_dir, names.reply);
-      break;
-    case kToolDeleteBoth:
-      Delete(names.packet_dir, names.packet);
-      Delete(names.reply_dir, names.reply);
-      Delete(names.reply_dir, names.hold);
-      break;
-    case kToolDeleteHold:
-      Delete(names.reply_dir, names.hold);
-      break;
-    case kToolStrip: {
-      s_.archiver_choice = ArchiverChoice::kUndecided;
-      ArchiveRequest request;
-      request.operation = ArchiveOperation::kDelete;
-      request.archive = names.packet_dir + names.packet;
-      request.spec = ProgramMasks(kStripMasks);
-      request.keep_date = true;
-      RunArchiveOperation(env_, request);
-      break;
-    }
-    case kToolRename:
-      Rename(*entry);
-      break;
-    default: {
-      if (tool < kToolCommandFirst || tool > kToolCommandLast) return Next::kStay;
-      const std::string& item =
-          s_.Text(text::kPacketCommand1 + static_cast<int>(tool - kToolCommandFirst));
-      const std::size_t bar = item.find('|');
-      const std::string command = bar == std::string::npos ? std::string() : item.substr(bar + 1);
-      if (command.find_first_not_of(' ') == std::string::npos) {
-        Refuse();
-        return Next::kStay;
-      }
-      config::RunCommand(env_.run_context(), ExpandPacketCommand(command, names));
-      break;
-    }
+  Delete(names.packet_dir, names.packet);
+  Delete(names.reply_dir, names.hold);
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::DeleteReply(std::uint32_t, const PacketListEntry* entry) {
+  const PacketCommandNames names = NamesOf(*entry);
+  Delete(names.reply_dir, names.reply);
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::DeleteBoth(std::uint32_t, const PacketListEntry* entry) {
+  const PacketCommandNames names = NamesOf(*entry);
+  Delete(names.packet_dir, names.packet);
+  Delete(names.reply_dir, names.reply);
+  Delete(names.reply_dir, names.hold);
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::DeleteHold(std::uint32_t, const PacketListEntry* entry) {
+  const PacketCommandNames names = NamesOf(*entry);
+  Delete(names.reply_dir, names.hold);
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::StripMail(std::uint32_t, const PacketListEntry* entry) {
+  const PacketCommandNames names = NamesOf(*entry);
+  s_.archiver_choice = ArchiverChoice::kUndecided;
+  ArchiveRequest request;
+  request.operation = ArchiveOperation::kDelete;
+  request.archive = names.packet_dir + names.packet;
+  request.spec = ProgramMasks(kStripMasks);
+  request.keep_date = true;
+  RunArchiveOperation(env_, request);
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::RenamePacket(std::uint32_t, const PacketListEntry* entry) {
+  Rename(*entry);
+  return Next::kRebuild;
+}
+
+Chooser::Next Chooser::UserCommand(std::uint32_t key, const PacketListEntry* entry) {
+  const std::string& item =
+      s_.Text(text::kPacketCommand1 + static_cast<int>(key - kToolCommandFirst));
+  const std::size_t bar = item.find('|');
+  const std::string command = bar == std::string::npos ? std::string() : item.substr(bar + 1);
+  if (command.find_first_not_of(' ') == std::string::npos) {
+    Refuse();
+    return Next::kStay;
   }
+  config::RunCommand(env_.run_context(), ExpandPacketCommand(command, NamesOf(*entry)));
   return Next::kRebuild;
 }
 
