@@ -19,8 +19,13 @@
 // scripted-window facility, and the actions of replying, writing, forwarding, printing,
 // filing, forms and taglines. An action the program has not given shows a notice naming
 // the feature. Positions in the list are 1-based.
+//
+// The reader's parts live in message_reader/: the header rows and flag line
+// (header_rows.h), the text pages (text_page.h), the key table (reader_keys.h), the kill
+// and tag marks (mark_menus.h), quote collection (quote_collection.h), the actions handed
+// to other parts (message_actions.h) and the mouse bar (button_bar.h), all working on the
+// state of one run (reader_state.h).
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -219,73 +224,5 @@ struct ReaderEnvironment {
 /// `personal` is set for the personal-mail list.
 ReadOutcome ReadMessages(ReaderEnvironment& env, MessageList& list, std::int32_t position,
                          bool personal);
-
-// ---------------------------------------------------------------------------------------
-// The pieces, for callers and tests.
-
-/// From and To as the header shows them: in a netmail conference of a packet that is not
-/// QWK, From gets " " + the origin address (zone:net/node); in an OPP packet To gets " " +
-/// the destination address; both cut to 35.
-struct ReaderNames {
-  std::string from;
-  std::string to;
-};
-ReaderNames HeaderNames(const MsgHeader& header, bool netmail_area, std::uint8_t packet_type);
-
-/// The subject as shown: 40 characters or more become the first 35 and "...".
-std::string ShownSubject(std::string_view subject);
-
-/// Whether the message has a stored reply ("!R" + ReplyKey) or a held one ("$R" +
-/// ReplyKey) in the work directory; a stored reply wins.
-enum class ReplyMark : std::uint8_t { kNone, kReplied, kHeld };
-ReplyMark FindReplyMark(const std::filesystem::path& work_dir, std::string_view reply_key);
-/// "YOU REPLIED", "HELD REPLY " or 11 blanks.
-std::string ReplyMarkText(ReplyMark mark);
-
-/// What the header rows show.
-struct HeaderFacts {
-  ReaderNames names;
-  std::string subject;
-  std::int16_t conference = 0;
-  std::string short_name;
-  std::uint16_t number = 0;
-  std::uint32_t date_written = 0;
-  bool personal = false;
-  std::int32_t position = 1;
-  std::int32_t count = 1;
-};
-
-/// Header rows 1 to 3, 80 columns each.
-std::array<std::string, 3> HeaderRows(const HeaderFacts& facts);
-
-/// Row 4, 80 columns: "Reply AT #" + NextReply at column 1, "Reply TO #" + ReplyTo at 17
-/// (each when not 0), "TM" at 32 (tagged), "KM" at 34 (killed), "PRIVATE" 37, "RCVD" 48,
-/// "FA" 53, "FR" 56, "CR" 59, "GROUP" 62 by attribute, and the reply mark at 70.
-std::string FlagLine(const MsgHeader& header, std::uint8_t marks, ReplyMark reply);
-
-/// The spoken attributes: "PRIVATE " or "PUBLIC ", then "RECIEVED ", "FILE ATTACHED ",
-/// "FILE REQUESTED ", "CRASH MAIL ", "GROUP MESSAGE " as they apply.
-std::string SpokenAttributes(std::uint16_t attribute);
-
-/// The spoken summary: `header_template` with %AREA, %FORUM, %NUM, %FROM, %TO, %SUB and
-/// %DATE filled in, then "You Replied. " (stReplied) or "Already Red By You. " (stRead),
-/// then SpokenAttributes.
-std::string SpokenSummary(std::string_view header_template, const HeaderFacts& facts,
-                          std::uint8_t status, std::uint16_t attribute);
-
-/// One button of the bottom bar.
-struct ReaderButton {
-  std::string label;
-  int column = 1;  ///< 1-based
-  int width = 1;
-  platform::Key key = platform::kKeyNone;
-};
-/// The 13 buttons: texts 80..85 at columns 2, 9, 16, 23, 30, 37 (each key the text's first
-/// character), then 86 PgDn at 44, 87 PgUp at 51, 88 '+' at 58, 89 '-' at 62, 90 Down at
-/// 66, 91 Up at 70 and 92 Esc at 74.
-std::vector<ReaderButton> ReaderButtons(const session::LanguageTable& language);
-
-/// `text` with every "%1" replaced by `file` put in as one word.
-std::string CommandWithFileName(std::string_view command, std::string_view file);
 
 }  // namespace poread::store
