@@ -115,12 +115,17 @@ class Chooser {
   Next OpenEntry(const PacketListEntry& entry);
   Next Tools();
   Next RunTool(std::uint32_t key, const PacketListEntry* entry);
-  Next SortByName(std::uint32_t key, const PacketListEntry* entry);
-  Next SortByDate(std::uint32_t key, const PacketListEntry* entry);
-  Next DeletePacket(std::uint32_t key, const PacketListEntry* entry);
-  Next DeleteReply(std::uint32_t key, const PacketListEntry* entry);
-  Next DeleteBoth(std::uint32_t key, const PacketListEntry* entry);
-  Next DeleteHold(std::uint32_t key, const PacketListEntry* entry);
+  template <PacketSort kOrder>
+  Next SortBy(std::uint32_t key, const PacketListEntry* entry);
+  // The files of the highlighted packet a delete tool removes (bits).
+  enum DeletedFiles : std::uint8_t {
+    kPacketFile = 1u << 0,
+    kReplyFile = 1u << 1,
+    kHoldFile = 1u << 2,
+    kAllFiles = kPacketFile | kReplyFile | kHoldFile,
+  };
+  template <std::uint8_t kFiles>
+  Next DeleteFiles(std::uint32_t key, const PacketListEntry* entry);
   Next StripMail(std::uint32_t key, const PacketListEntry* entry);
   Next RenamePacket(std::uint32_t key, const PacketListEntry* entry);
   Next UserCommand(std::uint32_t key, const PacketListEntry* entry);
@@ -145,13 +150,20 @@ class Chooser {
 };
 
 const Chooser::Tool Chooser::kTools[] = {
-    {1, kNeedsPacket, &Chooser::DeletePacket}, {2, kNeedsPacket, &Chooser::DeleteReply},
-    {3, kNeedsPacket, &Chooser::DeleteBoth},   {4, kAnyEntry, &Chooser::SortByName},
-    {5, kAnyEntry, &Chooser::SortByDate},      {6, kNeedsPacket, &Chooser::DeleteHold},
-    {7, kNeedsPacket, &Chooser::StripMail},    {8, kNeedsPacket, &Chooser::RenamePacket},
-    {9, kNeedsPacket, &Chooser::UserCommand},  {10, kNeedsPacket, &Chooser::UserCommand},
-    {11, kNeedsPacket, &Chooser::UserCommand}, {12, kNeedsPacket, &Chooser::UserCommand},
-    {13, kNeedsPacket, &Chooser::UserCommand}, {14, kNeedsPacket, &Chooser::UserCommand},
+    {1, kNeedsPacket, &Chooser::DeleteFiles<kPacketFile | kHoldFile>},  // delete the packet
+    {2, kNeedsPacket, &Chooser::DeleteFiles<kReplyFile>},               // delete the reply
+    {3, kNeedsPacket, &Chooser::DeleteFiles<kAllFiles>},                // delete both
+    {4, kAnyEntry, &Chooser::SortBy<PacketSort::kName>},                // sort by name
+    {5, kAnyEntry, &Chooser::SortBy<PacketSort::kDate>},                // sort by date
+    {6, kNeedsPacket, &Chooser::DeleteFiles<kHoldFile>},                // delete the hold file
+    {7, kNeedsPacket, &Chooser::StripMail},                             // strip the mail files
+    {8, kNeedsPacket, &Chooser::RenamePacket},  // rename with the companions
+    {9, kNeedsPacket, &Chooser::UserCommand},   // user command 1
+    {10, kNeedsPacket, &Chooser::UserCommand},  // user command 2
+    {11, kNeedsPacket, &Chooser::UserCommand},  // user command 3
+    {12, kNeedsPacket, &Chooser::UserCommand},  // user command 4
+    {13, kNeedsPacket, &Chooser::UserCommand},  // user command 5
+    {14, kNeedsPacket, &Chooser::UserCommand},  // user command 6
 };
 
 void Chooser::SetDirectories() {
@@ -384,40 +396,18 @@ Chooser::Next Chooser::RunTool(std::uint32_t key, const PacketListEntry* entry) 
   return (this->*tool->run)(key, entry);
 }
 
-Chooser::Next Chooser::SortByName(std::uint32_t, const PacketListEntry*) {
-  order_ = PacketSort::kName;
+template <PacketSort kOrder>
+Chooser::Next Chooser::SortBy(std::uint32_t, const PacketListEntry*) {
+  order_ = kOrder;
   return Next::kRebuild;
 }
 
-Chooser::Next Chooser::SortByDate(std::uint32_t, const PacketListEntry*) {
-  order_ = PacketSort::kDate;
-  return Next::kRebuild;
-}
-
-Chooser::Next Chooser::DeletePacket(std::uint32_t, const PacketListEntry* entry) {
+template <std::uint8_t kFiles>
+Chooser::Next Chooser::DeleteFiles(std::uint32_t, const PacketListEntry* entry) {
   const PacketCommandNames names = NamesOf(*entry);
-  Delete(names.packet_dir, names.packet);
-  Delete(names.reply_dir, names.hold);
-  return Next::kRebuild;
-}
-
-Chooser::Next Chooser::DeleteReply(std::uint32_t, const PacketListEntry* entry) {
-  const PacketCommandNames names = NamesOf(*entry);
-  Delete(names.reply_dir, names.reply);
-  return Next::kRebuild;
-}
-
-Chooser::Next Chooser::DeleteBoth(std::uint32_t, const PacketListEntry* entry) {
-  const PacketCommandNames names = NamesOf(*entry);
-  Delete(names.packet_dir, names.packet);
-  Delete(names.reply_dir, names.reply);
-  Delete(names.reply_dir, names.hold);
-  return Next::kRebuild;
-}
-
-Chooser::Next Chooser::DeleteHold(std::uint32_t, const PacketListEntry* entry) {
-  const PacketCommandNames names = NamesOf(*entry);
-  Delete(names.reply_dir, names.hold);
+  if ((kFiles & kPacketFile) != 0) Delete(names.packet_dir, names.packet);
+  if ((kFiles & kReplyFile) != 0) Delete(names.reply_dir, names.reply);
+  if ((kFiles & kHoldFile) != 0) Delete(names.reply_dir, names.hold);
   return Next::kRebuild;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,19 @@ bool DiskAllows(ReaderState& r) {
     r.Report(session::ReportKind::kWarning, session::problem::kLowDiskSpace);
   }
   return true;
+}
+
+// Hands the message to `action` (a missing one: the notice naming `feature`); an action
+// that `writes` checks the disk space first.
+void HandOver(ReaderState& r, const std::function<void(const ReaderMessage&)>& action,
+              std::string_view feature, bool writes) {
+  if (!action) {
+    r.Unavailable(feature);
+    return;
+  }
+  if (writes && !DiskAllows(r)) return;
+  action(r.Message());
+  AfterAction(r);
 }
 
 // The export of the message with its header block, as outside programs and forms read it.
@@ -85,41 +99,21 @@ void Reply(ReaderState& r, char kind) {
 }
 
 void WriteNewMessage(ReaderState& r) {
-  if (!r.env.actions.new_message) {
-    r.Unavailable("Writing a new message");
-  } else if (DiskAllows(r)) {
-    r.env.actions.new_message(r.Message());
-    AfterAction(r);
-  }
+  HandOver(r, r.env.actions.new_message, "Writing a new message", true);
 }
 
 void Forward(ReaderState& r) {
-  if (!r.env.actions.forward) {
-    r.Unavailable("Forwarding");
-  } else if (DiskAllows(r)) {
-    r.env.actions.forward(r.Message());
-    AfterAction(r);
-  }
+  HandOver(r, r.env.actions.forward, "Forwarding", true);
 }
 
 void Print(ReaderState& r) {
-  if (!r.env.actions.print) {
-    r.Unavailable("Printing");
-  } else {
-    r.env.actions.print(r.Message());
-    AfterAction(r);
-  }
+  HandOver(r, r.env.actions.print, "Printing", false);
 }
 
 void SaveMessage(ReaderState& r) {
   const std::string program = r.env.config.Get(config::kSaveFileCabinetProgram);
   if (pf::TrimBlanks(program).empty()) {
-    if (!r.env.actions.file_in_cabinet) {
-      r.Unavailable("The file cabinet");
-    } else if (DiskAllows(r)) {
-      r.env.actions.file_in_cabinet(r.Message());
-      AfterAction(r);
-    }
+    HandOver(r, r.env.actions.file_in_cabinet, "The file cabinet", true);
     return;
   }
   if (!DiskAllows(r)) return;

@@ -22,7 +22,8 @@ std::string Row(std::string left, std::string right) {
   return left + right;
 }
 
-TEST(ReaderHeaderTest, RowsOfAHeader) {
+// Message 345 "Hello" of conference 12, from John Smith to Mary Lee.
+HeaderFacts Hello() {
   HeaderFacts facts;
   facts.names = {"John Smith", "Mary Lee"};
   facts.subject = "Hello";
@@ -30,6 +31,11 @@ TEST(ReaderHeaderTest, RowsOfAHeader) {
   facts.short_name = "GENERAL";
   facts.number = 345;
   facts.date_written = pf::PackDosDateTime({1996, 1, 11, 10, 0, 0});
+  return facts;
+}
+
+TEST(ReaderHeaderTest, RowsOfAHeader) {
+  HeaderFacts facts = Hello();
   facts.position = 3;
   facts.count = 10;
   std::array<std::string, 3> rows = HeaderRows(facts);
@@ -121,13 +127,7 @@ TEST(ReaderHeaderTest, ReplyMarksFromTheWorkDirectory) {
 }
 
 TEST(ReaderHeaderTest, SpokenTexts) {
-  HeaderFacts facts;
-  facts.names = {"John Smith", "Mary Lee"};
-  facts.subject = "Hello";
-  facts.conference = 12;
-  facts.short_name = "GENERAL";
-  facts.number = 345;
-  facts.date_written = pf::PackDosDateTime({1996, 1, 11, 10, 0, 0});
+  HeaderFacts facts = Hello();
   EXPECT_EQ(SpokenSummary("Area %AREA %FORUM, %NUM from %FROM to %TO, %SUB, %DATE. ", facts,
                           stRead | stReplied, atPrivate | atCrash),
             "Area 12 GENERAL, 345 from John Smith to Mary Lee, Hello, Jan-11-96 10:00am. "
