@@ -6,7 +6,6 @@
 
 #include "platform/kit/headless.h"
 #include "platform/kit/keys.h"
-#include "platform/os/dos_time.h"
 #include "store/list_fixture.h"
 #include "store/reader/quoting.h"
 #include "support/test_support.h"
