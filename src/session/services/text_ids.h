@@ -38,6 +38,15 @@ inline constexpr int kSettingsSaveFailed = 137;
 inline constexpr int kColoursSaveFailed = 138;
 /// Configuration screens: the subtitle every configuration entry screen shows.
 inline constexpr int kConfigScreenSubtitle = 139;
+/// Configuration screens, accepting: asked when a directory field names a directory that does
+/// not exist; %s = the directory as typed; yes/no, default Yes. Yes creates it.
+inline constexpr int kDirectoryMissingQuestion = 259;
+/// Configuration screens, accepting: message line when the directory could not be created; %s =
+/// the directory as typed.
+inline constexpr int kDirectoryNotCreated = 260;
+/// Configuration screens, accepting: message line when the program may not write into the
+/// directory; %s = the directory as typed.
+inline constexpr int kDirectoryNotWritable = 261;
 /// Desktop quit: asked when "Use Escape to Quit Pondra:" is on; yes/no, default Yes. An empty text
 /// skips the question.
 inline constexpr int kQuitQuestion = 197;
