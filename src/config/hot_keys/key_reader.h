@@ -74,6 +74,7 @@ class KeyReader {
   const HotKeyTable& Table() const { return table_; }
   KeyReaderServices& Services() { return services_; }
   ScreenSaver& Saver() { return saver_; }
+  const ScreenSaver& Saver() const { return saver_; }
   TickerTape& Ticker() { return ticker_; }
 
   /// The key hook: acts on a hot key and returns kKeyNone, or returns `key` unchanged.

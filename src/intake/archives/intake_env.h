@@ -107,6 +107,10 @@ struct IntakeEnv {
   std::function<session::ProgramFileContext()> file_context;
   /// The context of an external program's run (config::RunCommand).
   std::function<config::RunContext()> run_context;
+  /// The "[ Mail Location and Specification ]" settings screen; true when accepted, and
+  /// then the directories in use follow the new settings. Empty: the chooser's button
+  /// for it only beeps.
+  std::function<bool()> mail_locations{};
 };
 
 }  // namespace poread::intake

@@ -10,7 +10,6 @@
 #include "intake/archives/archive_command.h"
 #include "intake/packet_list/bbs_info_screen.h"
 #include "intake/packet_list/file_facts.h"
-#include "intake/packet_list/mail_location_screen.h"
 #include "intake/packet_list/packet_list.h"
 #include "intake/packet_list/packet_names.h"
 #include "intake/packet_list/packet_speech.h"
@@ -560,7 +559,11 @@ Chooser::Next Chooser::Act(int button) {
       EditBbsInfo(s_, kit_, NamesOf(*entry).packet_dir + NamesOf(*entry).bif);
       return Next::kRebuild;
     case 3:
-      if (!RunMailLocationScreen(s_, kit_)) return Next::kStay;
+      if (!env_.mail_locations) {
+        Refuse();
+        return Next::kStay;
+      }
+      if (!env_.mail_locations()) return Next::kStay;
       spec_ = s_.config.Get(config::kSearchSpecification);
       SetDirectories();
       return Next::kRebuild;

@@ -21,7 +21,7 @@
 // from texts 170 to 184) whose items delete the packet, reply and hold files, sort the
 // list, strip the mail files from the packet archive, rename the packet with its
 // companions, or run the user commands of texts 179 to 184; 3 edits the packet's BIF
-// file (bbs_info_screen.h); 4 runs the mail location screen (mail_location_screen.h) and
+// file (bbs_info_screen.h); 4 runs the mail location screen (IntakeEnv::mail_locations) and
 // lists again with its settings; 5 appends the call line of the packet's BBS to PONDRA.CLO
 // and asks the program to quit (nothing happens when the BIF file cannot be read); 6
 // leaves. After every button but 1, 5 and 6 the list is built again; a list that comes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "config/record/config_record.h"
 #include "intake/lifecycle/packet_lifecycle.h"
 #include "intake/lifecycle/packet_open.h"
+#include "platform/data/large_array.h"
 #include "platform/kit/menu_library.h"
 #include "platform/kit/menu_runner.h"
 #include "platform/kit/notice.h"
@@ -27,6 +29,7 @@
 #include "session/wiring/editor_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
+#include "session/wiring/settings_screens.h"
 
 namespace poread::session {
 namespace {
@@ -49,6 +52,35 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
     const config::EditorEnvironment env = EditorEnvironmentOf(s, kit, reports);
     config::SmallEditor(env, config::ConfiguredSmallEditor(env, file, file));
   };
+}
+
+// Packet selection. A BBS's configuration taken with the packet counts as saved: it is
+// what that BBS's file holds.
+void SelectAndOpenPacket(Session& s, Kit& kit, bool bbs_file_step) {
+  const std::string cfg_file = s.cfg_file;
+  KitReportView view(kit);
+  intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
+  s.lifecycle.SelectAndOpen(env, bbs_file_step);
+  if (s.cfg_file != cfg_file) s.saved_settings.Remember(s.config, s.colours);
+}
+
+// What the /WOE and /HOE switches do with an index error of a large array: a message
+// window, or the end of the run (the terminal is restored on the way out).
+void SetArrayErrorMode(const Session& s, Kit& kit) {
+  platform::IndexErrorMode mode;
+  mode.report_errors = s.array_error_window;
+  mode.halt_on_error = s.array_error_halt;
+  mode.report = [&kit](int code, std::string_view text) {
+    platform::TimedNotice(kit, "Array error " + std::to_string(code) + ": " + std::string(text));
+  };
+  mode.halt = [&kit](int code, std::string_view text) {
+    platform::TimedNotice(kit,
+                          "Array error " + std::to_string(code) + ": " + std::string(text) +
+                              ". The reader stops now.",
+                          0);
+    std::exit(3);
+  };
+  platform::SetIndexErrorMode(std::move(mode));
 }
 
 class Desktop : public DesktopScreen {
@@ -147,31 +179,13 @@ bool Desktop::Run() {
 // entries the new packet calls for.
 void Desktop::OtherPacket() {
   CloseMenu();
-  {
-    KitReportView view(kit_);
-    intake::IntakeEnv env = IntakeEnvOf(s_, kit_, view);
-    s_.lifecycle.SelectAndOpen(env, true);
-  }
+  SelectAndOpenPacket(s_, kit_, true);
   if (!LoadMenu()) {
     s_.quit = true;
     return;
   }
   SetMenuStates();
   Redraw();
-}
-
-// Shows a few lines in a window and waits for Enter.
-void ShowLinesAndWaitForEnter(Kit& kit, const std::vector<std::string>& lines) {
-  const int rows = static_cast<int>(lines.size()) + 2;
-  const int top = (kit.screen().Rows() - rows) / 2 + 1;
-  platform::ScopedWindow w(kit.windows(), platform::ScreenRect{top, 4, top + rows - 1, 77},
-                           platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
-                           platform::WindowColors{0x4F, 0x4F, 0x4E});
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    w->Write(platform::WindowPos{static_cast<int>(i) + 1, 2}, lines[i]);
-  }
-  while (kit.WaitKey() != platform::kKeyEnter) {
-  }
 }
 
 // Opens the help file; when it cannot be read, says why and leaves help off for the run.
@@ -226,7 +240,9 @@ void ApplyColours(const Session& s, Kit& kit) {
 }
 
 void DrawStatusLine(const Session& s, Kit& kit) {
-  if (s.config.Get(config::kHideDesktopStatusLine) || s.status_line_held) return;
+  if (s.status_line_held) return;
+  // The clock stops while the screen saver runs, when the saver is to hide it.
+  if (s.keys.Saver().Running() && s.keys.Saver().Settings().blank_first) return;
   const int row = kit.screen().Rows();
   platform::DateTime now = platform::Now();
   char text[81];
@@ -290,11 +306,11 @@ int RunDesktopSession(Session& s, Kit& kit) {
     kit.SetLineMode(platform::LineMode::kTall);
   }
 
-  s.log.Open(s.log_file, kProgramBanner, [&kit](const std::vector<std::string>& lines) {
-    ShowLinesAndWaitForEnter(kit, lines);
-  });
+  OpenSessionLog(s, kit);
+  SetArrayErrorMode(s, kit);
 
   intake::ArchiverLoadResult archivers = s.archivers.Load(s.arch_file);
+  s.archiver_file_read = archivers.status == 0;
   if (!archivers.log_line.empty()) s.log.Write(archivers.log_line);
   if (archivers.status != 0) {
     if (!archivers.message.empty()) platform::TimedNotice(kit, archivers.message, 10);
@@ -312,20 +328,25 @@ int RunDesktopSession(Session& s, Kit& kit) {
     }
     if (config::SaveConfig(s.config, s.cfg_file) != 0) {
       platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file, 10);
+    } else {
+      s.saved_settings.Remember(s.config, s.colours);
     }
     DrawDesktop(s, kit);
+  } else {
+    // The records as the run starts (switches and start-up steps applied) count as saved.
+    s.saved_settings.Remember(s.config, s.colours);
   }
 
   s.keys.Ticker().Reset(kit.screen());
 
   // Choose and open a packet, or open the one given already unpacked, unless told not to.
   if (!s.skip_open) {
-    KitReportView view(kit);
-    intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
     if (s.direct_open) {
+      KitReportView view(kit);
+      intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
       s.lifecycle.OpenDirect(env);
     } else {
-      s.lifecycle.SelectAndOpen(env, false);
+      SelectAndOpenPacket(s, kit, false);
     }
     DrawDesktop(s, kit);
   }

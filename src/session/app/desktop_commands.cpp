@@ -9,7 +9,6 @@
 #include "config/record/config_record.h"
 #include "config/runner/command_runner.h"
 #include "intake/lifecycle/packet_open.h"
-#include "intake/packet_list/mail_location_screen.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/question.h"
 #include "platform/kit/window.h"
@@ -21,11 +20,13 @@
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
+#include "session/wiring/settings_screens.h"
 
 namespace poread::session {
 namespace {
 
 using Context = DesktopCommandContext;
+using config::ConfigScreenId;
 
 void Notice(Context& c, std::string_view what) {
   platform::TimedNotice(c.kit, std::string(what) + " comes with a later build of the reader.");
@@ -58,6 +59,7 @@ void SaveConfiguration(Context& c) {
     message = s.Text(text::kColoursSaveFailed) + " " + s.color_file;
   } else {
     message = s.Text(text::kSettingsSaved);
+    s.saved_settings.Remember(s.config, s.colours);
   }
   platform::TimedNotice(c.kit, message, 10);
 }
@@ -70,8 +72,10 @@ void Quit(Context& c) {
     confirmed = platform::AskYesNo(c.kit, question, true, config::DialogColours(s.colours));
   }
   if (!confirmed) return;
-  if (s.setup_pending && platform::AskYesNo(c.kit, s.Text(text::kSaveSettingsQuestion), true,
-                                            config::DialogColours(s.colours))) {
+  // Offered only when the settings changed since they were last saved.
+  if (s.saved_settings.Changed(s.config, s.colours) &&
+      platform::AskYesNo(c.kit, s.Text(text::kSaveSettingsQuestion), true,
+                         config::DialogColours(s.colours))) {
     SaveConfiguration(c);
   }
   s.quit = true;
@@ -129,9 +133,10 @@ void ChooseColours(Context& c) {
   }
 }
 
-void MailLocations(Context& c) {
-  intake::IntakeSession packet_state = IntakeSessionOf(c.session);
-  intake::RunMailLocationScreen(packet_state, c.kit);
+// A configuration screen (its after-accept steps included).
+template <config::ConfigScreenId id>
+void Settings(Context& c) {
+  RunSettingsScreen(c.session, c.kit, id);
 }
 
 void ShowBbsInformation(Context& c) {
@@ -161,25 +166,25 @@ constexpr DesktopCommand kCommands[] = {
     {23, kNeedsNothing, ComesLater},  // the door's transfer protocol
     {24, kNeedsNothing, ComesLater},  // the door's keywords
     {25, kNeedsNothing, ComesLater},  // the door configuration screen
-    {kDesktopMailLocations, kNeedsNothing, MailLocations},
-    {28, kNeedsNothing, ComesLater},  // editor settings
-    {29, kNeedsNothing, ComesLater},  // archiver settings
-    {30, kNeedsNothing, ComesLater},  // replying settings
-    {31, kNeedsNothing, ComesLater},  // printer settings
-    {32, kNeedsNothing, ComesLater},  // reader and viewer settings
-    {33, kNeedsNothing, ComesLater},  // search defaults
-    {34, kNeedsNothing, ComesLater},  // file cabinet settings
-    {35, kNeedsNothing, ComesLater},  // pick-list file names
-    {36, kNeedsNothing, ComesLater},  // hot keys
-    {37, kNeedsNothing, ComesLater},  // miscellaneous file paths
+    {kDesktopMailLocations, kNeedsNothing, Settings<ConfigScreenId::kMailLocation>},
+    {28, kNeedsNothing, Settings<ConfigScreenId::kEditor>},
+    {29, kNeedsNothing, Settings<ConfigScreenId::kArchiver>},
+    {30, kNeedsNothing, Settings<ConfigScreenId::kReplying>},
+    {31, kNeedsNothing, Settings<ConfigScreenId::kPrinter>},
+    {32, kNeedsNothing, Settings<ConfigScreenId::kReaderViewer>},
+    {33, kNeedsNothing, Settings<ConfigScreenId::kSearchDefaults>},
+    {34, kNeedsNothing, Settings<ConfigScreenId::kFileCabinet>},
+    {35, kNeedsNothing, Settings<ConfigScreenId::kPickListNames>},
+    {36, kNeedsNothing, Settings<ConfigScreenId::kHotKeys>},
+    {37, kNeedsNothing, Settings<ConfigScreenId::kFilePaths>},
     {39, kNeedsNothing, ChooseColours},
-    {40, kNeedsNothing, ComesLater},  // mouse options
+    {40, kNeedsNothing, Settings<ConfigScreenId::kMouse>},
     {41, kNeedsNothing, [](Context& c) { ResetAllMarks(c.session, c.kit); }},
     {42, kNeedsNothing, [](Context& c) { ClearAllReadMarks(c.session, c.kit); }},
     {125, kNeedsNothing, [](Context& c) { SwitchLines(c, false); }},
     {126, kNeedsNothing, [](Context& c) { SwitchLines(c, true); }},
-    {127, kNeedsNothing, ComesLater},  // sound options
-    {128, kNeedsNothing, ComesLater},  // miscellaneous options
+    {127, kNeedsNothing, Settings<ConfigScreenId::kSound>},
+    {128, kNeedsNothing, Settings<ConfigScreenId::kMiscOptions>},
     {129, kNeedsNothing, SaveConfiguration},
     {kDesktopQuit, kNeedsNothing, Quit},
     {132, kNeedsNothing, [](Context& c) { c.session.help.Search(c.kit); }},
@@ -187,12 +192,12 @@ constexpr DesktopCommand kCommands[] = {
     {134, kNeedsNothing, [](Context& c) { c.desktop.OtherPacket(); }},
     {135, kNeedsNothing, ShowBbsInformation},
     {136, kNeedsNothing, About},
-    {137, kNeedsNothing, ComesLater},  // screen saver
-    {138, kNeedsNothing, ComesLater},  // signatures and taglines
-    {139, kNeedsNothing, ComesLater},  // fax options
+    {137, kNeedsNothing, Settings<ConfigScreenId::kScreenSaver>},
+    {138, kNeedsNothing, Settings<ConfigScreenId::kSignatures>},
+    {139, kNeedsNothing, Settings<ConfigScreenId::kFax>},
     {141, kNeedsNothing, ComesLater},  // send a file by fax
     {142, kNeedsNothing, ComesLater},  // fax status
-    {143, kNeedsNothing, ComesLater},  // speech options
+    {143, kNeedsNothing, Settings<ConfigScreenId::kSpeech>},
     {145, kNeedsMessages, [](Context& c) { ReadKeywordMail(c.session, c.kit); }},
 };
 

@@ -15,6 +15,7 @@
 #include "config/hot_keys/key_reader.h"
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
+#include "config/record/saved_settings.h"
 #include "intake/archives/archiver_table.h"
 #include "intake/archives/intake_env.h"
 #include "intake/lifecycle/packet_lifecycle.h"
@@ -91,6 +92,8 @@ struct Session {
   bool plain_frames = false;         ///< /CHINESE
 
   bool setup_pending = false;
+  /// The archiver definition file was read (without it the detector switches stay off).
+  bool archiver_file_read = false;
   bool packet_open = false;
   bool message_base_missing = true;
   bool quit = false;
@@ -107,6 +110,8 @@ struct Session {
 
   config::ConfigRecord config;
   config::ColourRecord colours;
+  /// The two records as their files hold them: leaving asks to save only when they differ.
+  config::SavedSettings saved_settings;
   LanguageTable language;
   ActivityLog log;
   intake::ArchiverTable archivers;

@@ -22,11 +22,17 @@ void ApplySfiVariable(Session& s, std::string_view value) {
 
 }  // namespace
 
-std::string LogFileFor(std::string_view setting, std::string_view program_path) {
+std::string LogFileFor(std::string_view setting, std::string_view program_path,
+                       std::string_view startup_path) {
   const std::string value(platform::TrimBlanksLeft(setting));
   if (platform::AsciiUpper(value.substr(0, 3)) == "NUL") return {};
   if (value.empty()) return platform::WithTrailingSlash(program_path) + "poread.log";
-  return platform::WithTrailingSlash(value) + "poread.log";
+  return platform::WithTrailingSlash(platform::FullExpand(value, startup_path)) + "poread.log";
+}
+
+std::string RunDirectoryFor(std::string_view setting, std::string_view startup_path) {
+  if (setting.empty()) return {};
+  return platform::WithTrailingSlash(platform::FullExpand(setting, startup_path));
 }
 
 std::string WorkDirectoryFor(std::string_view base, std::string_view startup_path) {
@@ -137,14 +143,8 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
   if (auto v = SwitchValue(args, Switch::kWorkDir)) work_base = *v;
   if (auto v = SwitchValue(args, Switch::kReplyDir)) s.outbound_dir = *v;
   if (auto v = SwitchValue(args, Switch::kMailDir)) s.inbound_dir = *v;
-  if (!s.inbound_dir.empty()) {
-    s.inbound_dir =
-        platform::WithTrailingSlash(platform::FullExpand(s.inbound_dir, s.startup_path));
-  }
-  if (!s.outbound_dir.empty()) {
-    s.outbound_dir =
-        platform::WithTrailingSlash(platform::FullExpand(s.outbound_dir, s.startup_path));
-  }
+  s.inbound_dir = RunDirectoryFor(s.inbound_dir, s.startup_path);
+  s.outbound_dir = RunDirectoryFor(s.outbound_dir, s.startup_path);
 
   if (auto v = SwitchValue(args, Switch::kOpenUnpacked); v && !v->empty()) {
     s.direct_open = true;
@@ -157,7 +157,7 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
   s.work_dir = WorkDirectoryFor(work_base, s.startup_path);
 
   s.desqview = HasSwitch(args, Switch::kDesqview) || s.config.Get(config::kDesqviewAware) != 0;
-  s.log_file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path);
+  s.log_file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path, s.startup_path);
 
   s.tall_screen = HasSwitch(args, Switch::kTallScreen);
   s.keep_work = HasSwitch(args, Switch::kKeepWork) || s.config.Get(config::kKeepWorkFiles) != 0;

@@ -37,9 +37,14 @@ struct PrepareResult {
 PrepareResult PrepareSession(Session& session, const StartupEnvironment& env);
 
 /// The log file of a "POREAD.LOG Path" setting: "" (no log) for a value beginning "NUL" in
-/// any case, `program_path` + "poread.log" for an empty value, else the directory +
-/// "poread.log".
-std::string LogFileFor(std::string_view setting, std::string_view program_path);
+/// any case, `program_path` + "poread.log" for an empty value, else the directory (a
+/// relative one taken from `startup_path`) + "poread.log".
+std::string LogFileFor(std::string_view setting, std::string_view program_path,
+                       std::string_view startup_path);
+
+/// The inbound or outbound directory in use for a directory setting (or -M, -R): empty for
+/// an empty setting, else fully expanded against `startup_path` with a trailing "/".
+std::string RunDirectoryFor(std::string_view setting, std::string_view startup_path);
 
 /// The work directory in use for a configured (or -W) base: the "WORK" subdirectory of the
 /// base, or of `startup_path` when the base is empty; fully expanded, trailing "/".

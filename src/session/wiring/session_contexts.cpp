@@ -5,6 +5,7 @@
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
 #include "session/wiring/packet_screens.h"
+#include "session/wiring/settings_screens.h"
 
 namespace poread::session {
 
@@ -101,6 +102,8 @@ intake::IntakeEnv IntakeEnvOf(Session& s, platform::Kit& kit, ReportView& report
       .report_settings = [&s] { return ReportSettingsOf(s); },
       .file_context = [&s] { return FileContextOf(s); },
       .run_context = [&s, &kit] { return RunContextOf(s, kit); },
+      .mail_locations =
+          [&s, &kit] { return RunSettingsScreen(s, kit, config::ConfigScreenId::kMailLocation); },
   };
 }
 

@@ -62,7 +62,8 @@ void FollowSpeech(Session& s, Kit&) {
 // A changed log path takes effect at once: the old log ends its session, the new one
 // starts one.
 void FollowLogPath(Session& s, Kit& kit) {
-  const std::string file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path);
+  const std::string file =
+      LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path, s.startup_path);
   if (file == s.log_file && s.log.active() == !file.empty()) return;
   s.log.Stop();
   s.log_file = file;

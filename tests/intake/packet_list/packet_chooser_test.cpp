@@ -14,7 +14,6 @@
 #include "intake/lifecycle/packet_lifecycle.h"
 #include "intake/packet_list/bbs_info.h"
 #include "intake/packet_list/bbs_info_screen.h"
-#include "intake/packet_list/mail_location_screen.h"
 #include "intake/packet_list/packet_selection.h"
 #include "platform/kit/headless.h"
 #include "platform/os/dos_time.h"
@@ -370,23 +369,6 @@ TEST_F(ChooserTest, BbsInfoScreenEditsAndWritesTheFile) {
   BbsInfoRec zero;
   EXPECT_EQ(BbsStatisticsLines(zero),
             (std::vector<std::string>{"Total Msgs: 0", "Last Area Read : 0  Msg # 0"}));
-}
-
-TEST_F(ChooserTest, MailLocationScreenSetsTheDirectoriesInUse) {
-  keys().PushKey(platform::kKeyCtrlY);
-  keys().PushText("../other");
-  keys().PushKey(platform::kKeyF10);
-  ASSERT_TRUE(RunMailLocationScreen(env_.session, kit()));
-  EXPECT_EQ(s_.config.Get(config::kInboundMailDirectory), "../other");
-  EXPECT_EQ(s_.inbound_dir, (base_ / "other").string() + "/");
-  EXPECT_EQ(s_.work_dir, s_.startup_path + "WORK/");
-
-  const config::ConfigRecord before = s_.config;
-  keys().PushKey(platform::kKeyCtrlY);
-  keys().PushText("changed");
-  keys().PushKey(platform::kKeyEsc);
-  EXPECT_FALSE(RunMailLocationScreen(env_.session, kit()));
-  EXPECT_EQ(s_.config, before);
 }
 
 TEST_F(ChooserTest, UnrecognisedPacketIsDroppedWithProblem19) {

@@ -158,10 +158,11 @@ TEST(StartupSteps, WorkDirectoryAndLogFileRules) {
   EXPECT_EQ(WorkDirectoryFor("/tmp", "/home/u/"), "/tmp/WORK/");
   EXPECT_EQ(WorkDirectoryFor("", "/home/u/"), "/home/u/WORK/");
   EXPECT_EQ(WorkDirectoryFor("spool/../work", "/home/u/"), "/home/u/work/WORK/");
-  EXPECT_EQ(LogFileFor("NUL", "/prog/"), "");
-  EXPECT_EQ(LogFileFor("nul:", "/prog/"), "");
-  EXPECT_EQ(LogFileFor("", "/prog/"), "/prog/poread.log");
-  EXPECT_EQ(LogFileFor("/var/log/pondra", "/prog/"), "/var/log/pondra/poread.log");
+  EXPECT_EQ(LogFileFor("NUL", "/prog/", "/home/u/"), "");
+  EXPECT_EQ(LogFileFor("nul:", "/prog/", "/home/u/"), "");
+  EXPECT_EQ(LogFileFor("", "/prog/", "/home/u/"), "/prog/poread.log");
+  EXPECT_EQ(LogFileFor("/var/log/pondra", "/prog/", "/home/u/"), "/var/log/pondra/poread.log");
+  EXPECT_EQ(LogFileFor("logs", "/prog/", "/home/u/"), "/home/u/logs/poread.log");
 }
 
 }  // namespace
