@@ -68,6 +68,15 @@ std::int16_t WriteRecordFile(const std::filesystem::path& path,
   const std::filesystem::path target = ReplacedFile(path);
   const std::string temp = target.string() + ".tmp" + std::to_string(::getpid());
 
+  // A file made read-only stays as it is: the rename below would replace it regardless.
+  struct stat old_file {};
+  const bool exists = ::stat(target.c_str(), &old_file) == 0;
+  if (exists && S_ISREG(old_file.st_mode) &&
+      ((old_file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+       ::access(target.c_str(), W_OK) != 0)) {
+    return ErrorCode(EACCES);
+  }
+
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     // Left over from a run that died mid-save; it is ours to replace.
@@ -76,8 +85,7 @@ std::int16_t WriteRecordFile(const std::filesystem::path& path,
   }
   if (fd < 0) return -1;
 
-  struct stat old_file {};
-  if (::stat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
+  if (exists && S_ISREG(old_file.st_mode)) {
     ::fchmod(fd, old_file.st_mode & 07777);
   }
 

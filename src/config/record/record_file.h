@@ -21,7 +21,8 @@ std::int16_t ReadRecordFile(const std::filesystem::path& path, std::span<std::ui
 /// Replaces `path` with exactly `image`. A symbolic link is followed and its target
 /// replaced; an existing file keeps its permission bits. Returns 0 when written, -1 when
 /// the file cannot be created, otherwise the system error code (the old file is then
-/// untouched and no temporary file is left behind).
+/// untouched and no temporary file is left behind). A file without write permission (no
+/// write bit, or not writable by this user) is not replaced: EACCES.
 std::int16_t WriteRecordFile(const std::filesystem::path& path,
                              std::span<const std::uint8_t> image);
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kit/window.h"
@@ -176,6 +178,30 @@ TEST(ColourFileInfo, ListsOnlyColourSchemes) {
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(d->description, "");
   EXPECT_FALSE(ReadColourFileInfo(dir / "E.CLR").has_value());
+}
+
+// The shipped schemes: POREAD.CLR holds the built-in colours byte for byte from the
+// attributes on, so a fresh install looks as it does without the file; DARK.CLR is a
+// second scheme of the same size for the chooser.
+TEST(ColourRecord, ShippedSchemes) {
+  const std::filesystem::path data = std::filesystem::path(POREAD_SOURCE_DIR) / "data";
+  const ColourRecord built_in;
+  for (const char* name : {"POREAD.CLR", "DARK.CLR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::filesystem::file_size(data / name), kColourRecordSize);
+    ColourRecord rec;
+    rec.image().fill(0);
+    ASSERT_EQ(LoadColours(rec, data / name), 0);
+    EXPECT_EQ(rec.ColourVersion(), kCurrentColourVersion);
+    EXPECT_EQ(rec.image()[0], 255);
+    EXPECT_FALSE(rec.Description().empty());
+    EXPECT_EQ(rec.WindowShadows(), built_in.WindowShadows());
+    EXPECT_EQ(rec.Get(kDesktopBackdropChar), built_in.Get(kDesktopBackdropChar));
+    const bool same =
+        std::equal(rec.image().begin() + ColourRecord::kFirstAttribute, rec.image().end(),
+                   built_in.image().begin() + ColourRecord::kFirstAttribute);
+    EXPECT_EQ(same, std::string_view(name) == "POREAD.CLR");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +183,25 @@ TEST(ConfigRecord, FailuresReportAndLeaveTheRecord) {
   const std::int16_t status = LoadConfig(rec, dir.path());
   EXPECT_NE(status, 0);
   EXPECT_NE(status, -1);
+}
+
+// A configuration file made read-only is reported and stays exactly as it was, with no
+// temporary file left beside it (also when running as the superuser).
+TEST(ConfigRecord, ReadOnlyFileIsNotReplaced) {
+  ScratchDir dir;
+  ConfigRecord rec;
+  const auto file = dir / "POREAD.CFG";
+  ASSERT_EQ(SaveConfig(rec, file), 0);
+  const std::vector<std::uint8_t> before = ReadBytes(file);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  rec.Set(kReplyHeader, "@CHANGED");
+  EXPECT_EQ(SaveConfig(rec, file), EACCES);
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace
