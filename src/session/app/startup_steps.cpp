@@ -82,6 +82,9 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
     }
   }
 
+  // PESP named where the DOS reader swapped itself out while an external program ran.
+  // Here an external program is a child process and the reader stays in memory, so no
+  // swap file is ever written; the directory is only kept.
   if (auto pesp = getenv("PESP"); pesp && !pesp->empty()) {
     s.swap_dir = platform::WithTrailingSlash(*pesp);
   }
@@ -156,6 +159,8 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
 
   s.work_dir = WorkDirectoryFor(work_base, s.startup_path);
 
+  // -DV (or the DESQview flag) is remembered and changes nothing: output goes through the
+  // terminal, which already suits any window or multiplexer it runs in.
   s.desqview = HasSwitch(args, Switch::kDesqview) || s.config.Get(config::kDesqviewAware) != 0;
   s.log_file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path, s.startup_path);
 
