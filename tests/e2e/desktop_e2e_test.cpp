@@ -77,13 +77,12 @@ TEST_F(DesktopEndToEnd, FirstTimeSetupSavesTheAnswers) {
   EXPECT_EQ(bytes[352], 1);                        // archiver detector
   EXPECT_EQ(bytes[2961], 1);                       // check program existence
 
-  // Quit from the Mail menu; setup is still pending, so the save question follows.
+  // Quit from the Mail menu; the setup's answers were saved, so no save question.
   tmux.Keys({"M-m", "q"});
   ASSERT_TRUE(tmux.WaitFor("Quit")) << tmux.ScreenText();
   tmux.Keys({"y"});
-  ASSERT_TRUE(tmux.WaitFor("Save them now?")) << tmux.ScreenText();
-  tmux.Keys({"n"});
   ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
+  EXPECT_EQ(tmux.ScreenText().find("Save them now?"), std::string::npos);
   ExpectTerminalRestored(tmux);
 }
 
@@ -126,6 +125,90 @@ TEST_F(DesktopEndToEnd, MenusTallModeSaveAndQuit) {
   tmux.Keys({"y"});
   ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
   ExpectTerminalRestored(tmux);
+}
+
+// Settings changed from the Setup menu, saved, and in force after a restart: the editor,
+// the inbound directory (created on the way), a hot key and the log path. Leaving with
+// nothing changed since the save asks nothing; a change after it asks.
+TEST_F(DesktopEndToEnd, SetupScreensChangeSavedSettings) {
+  ScratchDir dir;
+  const auto cfg = dir / "poread.cfg";
+  config::ConfigRecord record;
+  record.Set(config::kUseMouseIfAvailable, false);
+  ASSERT_EQ(config::SaveConfig(record, cfg), 0);
+  const auto open_setup_item = [](TmuxSession& tmux, int downs) {
+    tmux.Keys({"M-s", "Home"});
+    for (int i = 0; i < downs; ++i) tmux.Keys({"Down"});
+    tmux.Keys({"Enter"});
+  };
+
+  {
+    TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string());
+    ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
+    tmux.Keys({"Escape"});
+    open_setup_item(tmux, 0);
+    ASSERT_TRUE(tmux.WaitFor("Mail Location and Specification")) << tmux.ScreenText();
+    tmux.Keys({"C-y"});
+    tmux.Type("inbox2");
+    tmux.Keys({"F10"});
+    ASSERT_TRUE(tmux.WaitFor("does not exist. Create it?")) << tmux.ScreenText();
+    tmux.Keys({"y"});
+    open_setup_item(tmux, 1);
+    ASSERT_TRUE(tmux.WaitFor("Editor for Creation of Mail")) << tmux.ScreenText();
+    tmux.Keys({"C-y"});
+    tmux.Type("nano");
+    tmux.Keys({"F10"});
+    open_setup_item(tmux, 9);
+    ASSERT_TRUE(tmux.WaitFor("Special Hot Keys")) << tmux.ScreenText();
+    tmux.Keys({"Tab", "C-y"});
+    tmux.Type("less");
+    tmux.Keys({"F10"});
+    open_setup_item(tmux, 10);
+    ASSERT_TRUE(tmux.WaitFor("Miscellaneous File Paths")) << tmux.ScreenText();
+    tmux.Keys({"Tab", "C-y"});
+    tmux.Type("logs");
+    tmux.Keys({"F10"});
+    ASSERT_TRUE(tmux.WaitFor("does not exist. Create it?")) << tmux.ScreenText();
+    tmux.Keys({"y"});
+    tmux.Keys({"M-s", "s"});
+    ASSERT_TRUE(tmux.WaitFor("settings have been saved")) << tmux.ScreenText();
+    tmux.Keys({"x", "Escape", "Escape"});
+    ASSERT_TRUE(tmux.WaitFor("Quit")) << tmux.ScreenText();
+    tmux.Keys({"y"});
+    ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
+    EXPECT_EQ(tmux.ScreenText().find("Save them now?"), std::string::npos);
+  }
+
+  config::ConfigRecord saved;
+  ASSERT_EQ(config::LoadConfig(saved, cfg), 0);
+  EXPECT_EQ(saved.Get(config::kInboundMailDirectory), "inbox2");
+  EXPECT_EQ(saved.Get(config::kExternalEditorProgramFilename), "nano");
+  EXPECT_EQ(saved.Get(config::kAltVViewerCommand), "less");
+  EXPECT_EQ(saved.Get(config::kPoreadLogPath), "logs");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "inbox2"));
+
+  // The restart runs with them: the packet list looks in the new inbound directory, the
+  // editor screen shows the new editor, the log goes to the new directory.
+  TmuxSession tmux(ProgramCommand("-C" + cfg.string()), dir.path().string());
+  ASSERT_TRUE(tmux.WaitFor("Mail Packets")) << tmux.ScreenText();
+  EXPECT_NE(tmux.ScreenText().find("/inbox2/"), std::string::npos) << tmux.ScreenText();
+  tmux.Keys({"Escape"});  // no packet chosen: the desktop
+  ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
+  open_setup_item(tmux, 1);
+  ASSERT_TRUE(tmux.WaitFor("Editor for Creation of Mail")) << tmux.ScreenText();
+  EXPECT_NE(tmux.ScreenText().find("Program Filename  : nano"), std::string::npos)
+      << tmux.ScreenText();
+  // A change that is not saved: leaving asks.
+  tmux.Keys({"C-y"});
+  tmux.Type("vim");
+  tmux.Keys({"F10", "M-m", "q"});
+  ASSERT_TRUE(tmux.WaitFor("Quit")) << tmux.ScreenText();
+  tmux.Keys({"y"});
+  ASSERT_TRUE(tmux.WaitFor("Save them now?")) << tmux.ScreenText();
+  tmux.Keys({"n"});
+  ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
+  const std::string log = test::ReadText(dir / "logs" / "poread.log");
+  EXPECT_NE(log.find("START CALDIN PONDRA"), std::string::npos) << log;
 }
 
 TEST_F(DesktopEndToEnd, DebugSwitchShowsWhereFilesAreAndTheSummary) {
