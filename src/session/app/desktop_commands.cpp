@@ -1,6 +1,7 @@
 #include "session/app/desktop_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -8,8 +9,10 @@
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
 #include "config/runner/command_runner.h"
+#include "config/screens/colour_screen.h"
 #include "intake/lifecycle/packet_open.h"
 #include "platform/kit/notice.h"
+#include "platform/kit/pick_list.h"
 #include "platform/kit/question.h"
 #include "platform/kit/window.h"
 #include "session/app/desktop.h"
@@ -112,8 +115,29 @@ void About(Context& c) {
   c.kit.WaitKey();
 }
 
+// Colours: a scheme from the *.CLR files, or single colours of the scheme in force by role.
 void ChooseColours(Context& c) {
   Session& s = c.session;
+  static constexpr std::array<std::string_view, 2> kWays{" Choose a colour scheme ",
+                                                         " Change colours by role "};
+  platform::PickListSpec ways;
+  ways.count = static_cast<std::int32_t>(kWays.size());
+  ways.item_text = [](std::int32_t index) {
+    return std::string(kWays[static_cast<std::size_t>(index - 1)]);
+  };
+  ways.title = " Colours ";
+  ways.hot_first_letter = true;
+  platform::PickPosition way;
+  const platform::PickResult picked =
+      platform::RunPickList(c.kit, ways, s.colours.Get(config::kPickListColours), way);
+  if (picked.outcome != platform::PickOutcome::kChosen) return;
+  if (picked.index == 2) {
+    config::EditColoursByRole(c.kit, s.colours, [&c, &s] {
+      ApplyColours(s, c.kit);
+      c.desktop.Redraw();
+    });
+    return;
+  }
   KitReportView view(c.kit);
   const ReportSettings reports = ReportSettingsOf(s);
   ColourChoice choice = ChooseColourFile(c.kit, s);
