@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "config/record/config_record.h"
@@ -141,35 +142,29 @@ TEST_F(DesktopEndToEnd, SetupScreensChangeSavedSettings) {
     for (int i = 0; i < downs; ++i) tmux.Keys({"Down"});
     tmux.Keys({"Enter"});
   };
+  // Types `value` into field `tabs` of the Setup screen `downs` entries down and accepts;
+  // a directory that does not exist yet is created.
+  const auto set_field = [&open_setup_item](TmuxSession& tmux, int downs, std::string_view title,
+                                            int tabs, std::string_view value, bool new_directory) {
+    open_setup_item(tmux, downs);
+    ASSERT_TRUE(tmux.WaitFor(title)) << tmux.ScreenText();
+    for (int i = 0; i < tabs; ++i) tmux.Keys({"Tab"});
+    tmux.Keys({"C-y"});
+    tmux.Type(value);
+    tmux.Keys({"F10"});
+    if (!new_directory) return;
+    ASSERT_TRUE(tmux.WaitFor("does not exist. Create it?")) << tmux.ScreenText();
+    tmux.Keys({"y"});
+  };
 
   {
     TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string());
     ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
     tmux.Keys({"Escape"});
-    open_setup_item(tmux, 0);
-    ASSERT_TRUE(tmux.WaitFor("Mail Location and Specification")) << tmux.ScreenText();
-    tmux.Keys({"C-y"});
-    tmux.Type("inbox2");
-    tmux.Keys({"F10"});
-    ASSERT_TRUE(tmux.WaitFor("does not exist. Create it?")) << tmux.ScreenText();
-    tmux.Keys({"y"});
-    open_setup_item(tmux, 1);
-    ASSERT_TRUE(tmux.WaitFor("Editor for Creation of Mail")) << tmux.ScreenText();
-    tmux.Keys({"C-y"});
-    tmux.Type("nano");
-    tmux.Keys({"F10"});
-    open_setup_item(tmux, 9);
-    ASSERT_TRUE(tmux.WaitFor("Special Hot Keys")) << tmux.ScreenText();
-    tmux.Keys({"Tab", "C-y"});
-    tmux.Type("less");
-    tmux.Keys({"F10"});
-    open_setup_item(tmux, 10);
-    ASSERT_TRUE(tmux.WaitFor("Miscellaneous File Paths")) << tmux.ScreenText();
-    tmux.Keys({"Tab", "C-y"});
-    tmux.Type("logs");
-    tmux.Keys({"F10"});
-    ASSERT_TRUE(tmux.WaitFor("does not exist. Create it?")) << tmux.ScreenText();
-    tmux.Keys({"y"});
+    set_field(tmux, 0, "Mail Location and Specification", 0, "inbox2", true);
+    set_field(tmux, 1, "Editor for Creation of Mail", 0, "nano", false);
+    set_field(tmux, 9, "Special Hot Keys", 1, "less", false);
+    set_field(tmux, 10, "Miscellaneous File Paths", 1, "logs", true);
     tmux.Keys({"M-s", "s"});
     ASSERT_TRUE(tmux.WaitFor("settings have been saved")) << tmux.ScreenText();
     tmux.Keys({"x", "Escape", "Escape"});
