@@ -54,14 +54,21 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
   };
 }
 
-// Packet selection. A BBS's configuration taken with the packet counts as saved: it is
-// what that BBS's file holds.
-void SelectAndOpenPacket(Session& s, Kit& kit, bool bbs_file_step) {
+// Choosing or opening a packet sets settings by itself (the archiver commands found for
+// its archive, a BBS's own configuration file): that is no change of the user's to offer
+// saving, so settings that were saved before count as saved after, and a BBS's
+// configuration counts as saved as that BBS's file holds it.
+void OpenPacketKeepingSavedState(Session& s, Kit& kit, bool direct, bool bbs_file_step) {
+  const bool was_saved = !s.saved_settings.Changed(s.config, s.colours);
   const std::string cfg_file = s.cfg_file;
   KitReportView view(kit);
   intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
-  s.lifecycle.SelectAndOpen(env, bbs_file_step);
-  if (s.cfg_file != cfg_file) s.saved_settings.Remember(s.config, s.colours);
+  if (direct) {
+    s.lifecycle.OpenDirect(env);
+  } else {
+    s.lifecycle.SelectAndOpen(env, bbs_file_step);
+  }
+  if (was_saved || s.cfg_file != cfg_file) s.saved_settings.Remember(s.config, s.colours);
 }
 
 // What the /WOE and /HOE switches do with an index error of a large array: a message
@@ -179,7 +186,7 @@ bool Desktop::Run() {
 // entries the new packet calls for.
 void Desktop::OtherPacket() {
   CloseMenu();
-  SelectAndOpenPacket(s_, kit_, true);
+  OpenPacketKeepingSavedState(s_, kit_, false, true);
   if (!LoadMenu()) {
     s_.quit = true;
     return;
@@ -341,13 +348,7 @@ int RunDesktopSession(Session& s, Kit& kit) {
 
   // Choose and open a packet, or open the one given already unpacked, unless told not to.
   if (!s.skip_open) {
-    if (s.direct_open) {
-      KitReportView view(kit);
-      intake::IntakeEnv env = IntakeEnvOf(s, kit, view);
-      s.lifecycle.OpenDirect(env);
-    } else {
-      SelectAndOpenPacket(s, kit, false);
-    }
+    OpenPacketKeepingSavedState(s, kit, s.direct_open, false);
     DrawDesktop(s, kit);
   }
 
