@@ -318,7 +318,7 @@ class LibraryRun {
     zip.SetCallbacks(Callbacks());
     zip.SetCompressionMode(env_.session.reply_deflate ? platform::ZipCompression::kDeflate
                                                       : platform::ZipCompression::kImplode);
-    zip.SetDeflateLevel(9);
+    zip.SetDeflateLevel(request_.deflate_level);
     const std::vector<std::string> masks = platform::MaskListFromSpec(SpecText(request_.spec));
     switch (request_.operation) {
       case ArchiveOperation::kAdd:

@@ -42,6 +42,14 @@ namespace poread::intake {
 /// The operation's name in the log line: "ADD", "EXPAND", "DELETE", "VIEW", "FRESHEN".
 const char* OperationLogName(ArchiveOperation operation);
 
+/// Deflate levels of the internal ZIP library: replies and other archives the reader
+/// builds (small, packed as tightly as the library can), and the reader's state stored
+/// back into the packet at quitting (MAIL.FDX of a large packet is megabytes of similar
+/// entries, which level 1 packs many times faster than the higher levels and nearly as
+/// small).
+inline constexpr int kArchiveDeflateLevel = 9;
+inline constexpr int kStateDeflateLevel = 1;
+
 /// One archive operation.
 struct ArchiveRequest {
   ArchiveOperation operation = ArchiveOperation::kExtract;
@@ -57,6 +65,8 @@ struct ArchiveRequest {
   bool keep_date = false;
   /// Where files are extracted to and added from; empty = the current directory.
   std::string directory;
+  /// Deflate level of the internal ZIP library for added files (1 fast .. 9 small).
+  int deflate_level = kArchiveDeflateLevel;
 };
 
 /// What the operation did.

@@ -292,6 +292,7 @@ void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
   request.spec = ProgramMasks(masks);
   request.message = s.Text(session::text::kStoringIndexInPacket);
   request.keep_date = true;
+  request.deflate_level = kStateDeflateLevel;
   RunArchiveOperation(env, request);
 }
 
