@@ -1,12 +1,15 @@
 #include "platform/zip/zip_archive.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "platform/os/dos_files.h"
@@ -19,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// Members up to this size are inflated in one piece in memory; larger ones stream.
+constexpr std::uint64_t kWholeMemberLimit = 512ull * 1024 * 1024;
 
 // ---------------------------------------------------------------------------------------
 // Names and masks
@@ -218,9 +223,141 @@ class ProgressReporter {
   int last_ = -1;
 };
 
+// The inflater whole members are expanded with; one per extraction.
+struct InflaterFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+using Inflater = std::unique_ptr<libdeflate_decompressor, InflaterFree>;
+
+// True for a member that is read whole and inflated in memory: deflated, with its sizes
+// and check value known and small enough to hold. Stored members stream: there is nothing
+// to inflate.
+bool ReadsWhole(const zip_stat_t& st, int method) {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+  return method == kZipMethodDeflated && (st.valid & kNeeded) == kNeeded &&
+         st.size <= kWholeMemberLimit && st.comp_size <= kWholeMemberLimit;
+}
+
+// Reads the member's deflated bytes whole into `stored`; 0 or the member's failure.
+// Progress follows the reading.
+int ReadDeflated(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
+                 ProgressReporter& progress, std::vector<std::uint8_t>& stored) {
+  zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+  if (file == nullptr) {
+    const int status = StatusFromZipError(zip_get_error(archive));
+    return (status == kZipUnknownMethod || status == kZipEncrypted) ? status : kZipBadCrc;
+  }
+  stored.resize(static_cast<std::size_t>(st.comp_size));
+  std::size_t got = 0;
+  int status = kZipOk;
+  while (got < stored.size()) {
+    const std::size_t want = std::min(stored.size() - got, 4 * kCopyChunk);
+    const zip_int64_t n = zip_fread(file, stored.data() + got, want);
+    if (n < 0) {
+      status = MemberReadFailure(file);
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+    // The inflation that follows takes about as long as the reading.
+    if (!progress.Report(static_cast<int>(got * 50 / stored.size()))) {
+      status = kZipCanceled;
+      break;
+    }
+  }
+  zip_fclose(file);
+  if (status != kZipOk) return status;
+  return got == stored.size() ? kZipOk : kZipBadCrc;
+}
+
+// Inflates `stored` into `out` (exactly `size` bytes) and checks the CRC-32.
+bool Inflate(libdeflate_decompressor* inflater, const std::vector<std::uint8_t>& stored,
+             std::uint8_t* out, std::size_t size, std::uint32_t crc) {
+  std::size_t produced = 0;
+  const libdeflate_result result =
+      libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), out, size, &produced);
+  return result == LIBDEFLATE_SUCCESS && produced == size && libdeflate_crc32(0, out, size) == crc;
+}
+
+// Memory for a whole member, from the system directly so that it comes in huge pages
+// where the kernel offers them (fewer page faults for a large member), given back at once.
+class MemberBuffer {
+ public:
+  explicit MemberBuffer(std::size_t size) : size_(size) {
+    if (size_ == 0) return;
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    ::madvise(p, size_, MADV_HUGEPAGE);
+    data_ = static_cast<std::uint8_t*>(p);
+  }
+  ~MemberBuffer() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  MemberBuffer(const MemberBuffer&) = delete;
+  MemberBuffer& operator=(const MemberBuffer&) = delete;
+
+  bool ok() const { return size_ == 0 || data_ != nullptr; }
+  std::uint8_t* data() { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_;
+  std::uint8_t* data_ = nullptr;
+};
+
+// Inflates a whole member into `data` and writes it to `fd`; 0 or the member's failure.
+int InflateInto(int fd, libdeflate_decompressor* inflater, const std::vector<std::uint8_t>& stored,
+                const zip_stat_t& st, MemberBuffer& data) {
+  if (!Inflate(inflater, stored, data.data(), data.size(), static_cast<std::uint32_t>(st.crc))) {
+    return kZipBadCrc;
+  }
+  if (const int err = WriteAll(fd, reinterpret_cast<const char*>(data.data()), data.size())) {
+    return StatusFromWriteErrno(err);
+  }
+  return kZipOk;
+}
+
+// Copies the member through libzip's streaming reader (which inflates and checks it) to
+// `out`; 0 or the member's failure.
+int StreamMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int out_fd,
+                 ProgressReporter& progress) {
+  zip_file_t* file = zip_fopen_index(archive, index, 0);
+  if (file == nullptr) {
+    const int status = StatusFromZipError(zip_get_error(archive));
+    return (status == kZipUnknownMethod || status == kZipEncrypted) ? status : kZipBadCrc;
+  }
+  std::vector<char> buffer(kCopyChunk);
+  const std::uint64_t expected = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+  std::uint64_t done = 0;
+  int status = kZipOk;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) {
+      status = MemberReadFailure(file);
+      break;
+    }
+    if (n == 0) break;
+    if (const int err = WriteAll(out_fd, buffer.data(), static_cast<std::size_t>(n))) {
+      status = StatusFromWriteErrno(err);
+      break;
+    }
+    done += static_cast<std::uint64_t>(n);
+    const int percent =
+        expected == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(100, done * 100 / expected));
+    if (!progress.Report(percent)) {
+      status = kZipCanceled;
+      break;
+    }
+  }
+  zip_fclose(file);
+  if (status != kZipOk) return status;
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && done != expected) return kZipBadCrc;
+  return kZipOk;
+}
+
 int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const fs::path& out_dir,
                   const std::string& flat_name, const ZipCallbacks& callbacks,
-                  ProgressReporter& progress) {
+                  ProgressReporter& progress, libdeflate_decompressor* inflater) {
   if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 &&
       zip_compression_method_supported(st.comp_method, 0) == 0) {
     return kZipUnknownMethod;
@@ -238,45 +375,24 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, cons
     if (callbacks.ok_to_write && !callbacks.ok_to_write(target, member_time)) return kZipOk;
   }
 
-  zip_file_t* file = zip_fopen_index(archive, index, 0);
-  if (file == nullptr) {
-    const int status = StatusFromZipError(zip_get_error(archive));
-    return (status == kZipUnknownMethod || status == kZipEncrypted) ? status : kZipBadCrc;
+  progress.Reset();
+  const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : kZipMethodStored;
+  // A whole member's deflated bytes are read before the output exists.
+  const bool whole_member = inflater != nullptr && ReadsWhole(st, method);
+  std::vector<std::uint8_t> stored;
+  if (whole_member) {
+    if (const int status = ReadDeflated(archive, index, st, progress, stored)) return status;
   }
   TempOutput out(out_dir);
-  if (out.fd() < 0) {
-    zip_fclose(file);
-    return StatusFromWriteErrno(out.error());
+  if (out.fd() < 0) return StatusFromWriteErrno(out.error());
+  // Without the memory for it, a member streams after all.
+  MemberBuffer data(whole_member ? static_cast<std::size_t>(st.size) : 0);
+  if (whole_member && data.ok()) {
+    if (const int status = InflateInto(out.fd(), inflater, stored, st, data)) return status;
+  } else if (const int status = StreamMember(archive, index, st, out.fd(), progress)) {
+    return status;
   }
-
-  std::vector<char> buffer(kCopyChunk);
-  const std::uint64_t expected = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
-  std::uint64_t done = 0;
-  int status = kZipOk;
-  progress.Reset();
-  for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-    if (n < 0) {
-      status = MemberReadFailure(file);
-      break;
-    }
-    if (n == 0) break;
-    if (const int err = WriteAll(out.fd(), buffer.data(), static_cast<std::size_t>(n))) {
-      status = StatusFromWriteErrno(err);
-      break;
-    }
-    done += static_cast<std::uint64_t>(n);
-    const int percent =
-        expected == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(100, done * 100 / expected));
-    if (!progress.Report(percent)) {
-      status = kZipCanceled;
-      break;
-    }
-  }
-  zip_fclose(file);
-  if (status != kZipOk) return status;
-  if ((st.valid & ZIP_STAT_SIZE) != 0 && done != expected) return kZipBadCrc;
-  if (expected == 0 && !progress.Report(100)) return kZipCanceled;
+  if (!progress.Report(100)) return kZipCanceled;
 
   std::optional<std::time_t> mtime;
   if ((st.valid & ZIP_STAT_MTIME) != 0) mtime = st.mtime;
@@ -367,6 +483,113 @@ std::optional<zip_uint64_t> FindMember(const std::vector<std::string>& names,
     if (!names[i].empty() && AsciiEqualNoCase(names[i], name)) return i;
   }
   return std::nullopt;
+}
+
+// A file deflated whole, handed to libzip as a source of ready deflated data: libzip
+// stores it as it is (its stat names the method, sizes and CRC) instead of deflating it
+// again. The state belongs to the source and is freed with it.
+struct DeflatedFile {
+  std::vector<std::uint8_t> deflated;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  std::size_t pos = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t DeflatedFileSource(void* state, void* data, zip_uint64_t length,
+                               zip_source_cmd_t command) {
+  auto* file = static_cast<DeflatedFile*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      file->pos = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n =
+          std::min(static_cast<std::size_t>(length), file->deflated.size() - file->pos);
+      std::copy_n(file->deflated.data() + file->pos, n, static_cast<std::uint8_t*>(data));
+      file->pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &file->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                  ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = file->size;
+      st->comp_size = file->deflated.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = file->crc;
+      st->encryption_method = ZIP_EM_NONE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&file->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&file->error);
+      delete file;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&file->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// Reads `path` whole and deflates it at `level` (1..9); empty when the file cannot be read
+// whole (it is then added the ordinary way, which reports what is wrong with it).
+std::unique_ptr<DeflatedFile> DeflateFile(const fs::path& path, int level) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::vector<std::uint8_t> bytes;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) <= kWholeMemberLimit;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ok = got == bytes.size();
+  }
+  ::close(fd);
+  if (!ok) return nullptr;
+  libdeflate_compressor* deflater = libdeflate_alloc_compressor(level);
+  if (deflater == nullptr) return nullptr;
+  auto file = std::make_unique<DeflatedFile>();
+  zip_error_init(&file->error);
+  file->size = bytes.size();
+  file->crc = static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+  file->deflated.resize(libdeflate_deflate_compress_bound(deflater, bytes.size()));
+  const std::size_t n = libdeflate_deflate_compress(deflater, bytes.data(), bytes.size(),
+                                                    file->deflated.data(), file->deflated.size());
+  libdeflate_free_compressor(deflater);
+  if (n == 0) {
+    zip_error_fini(&file->error);
+    return nullptr;
+  }
+  file->deflated.resize(n);
+  return file;
+}
+
+// The source for a file to add: deflated whole when it can be, else libzip's file source.
+zip_source_t* SourceFor(zip_t* archive, const fs::path& path, int level) {
+  if (std::unique_ptr<DeflatedFile> file = DeflateFile(path, level)) {
+    zip_source_t* source = zip_source_function(archive, DeflatedFileSource, file.get());
+    if (source != nullptr) {
+      static_cast<void>(file.release());  // the source owns it now
+      return source;
+    }
+  }
+  return zip_source_file(archive, path.c_str(), 0, 0);
 }
 
 // DOS times keep even seconds only.
@@ -532,6 +755,8 @@ int ZipArchive::Extract(const std::vector<std::string>& masks) {
 
   const fs::path out_dir = output_path_.empty() ? fs::path(".") : output_path_;
   ProgressReporter progress(callbacks_);
+  // Without an inflater (no memory for one) every member streams through libzip.
+  const Inflater inflater(libdeflate_alloc_decompressor());
   int matched = 0;
   int status = kZipOk;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -549,7 +774,7 @@ int ZipArchive::Extract(const std::vector<std::string>& masks) {
     if (method == kZipMethodDeflated) deflate_used_ = true;
     if (callbacks_.show_method) callbacks_.show_method(ZipAction::kExtract, method, stored);
     const int member_status =
-        ExtractMember(archive, index, st, out_dir, flat, callbacks_, progress);
+        ExtractMember(archive, index, st, out_dir, flat, callbacks_, progress, inflater.get());
     if (callbacks_.extract_success) callbacks_.extract_success(stored, member_status);
     if (member_status != kZipOk && status == kZipOk) status = member_status;
     if (member_status == kZipCanceled) break;
@@ -597,7 +822,7 @@ int ZipArchive::Update(const std::vector<std::string>& masks, bool freshen_only)
       callbacks_.show_method(ZipAction::kCompress, kZipMethodDeflated, file.name);
     }
 
-    zip_source_t* source = zip_source_file(archive, file.path.c_str(), 0, 0);
+    zip_source_t* source = SourceFor(archive, file.path, level == 0 ? 6 : static_cast<int>(level));
     if (source == nullptr) {
       const int status = StatusFromZipError(zip_get_error(archive));
       zip_discard(archive);

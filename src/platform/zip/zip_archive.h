@@ -15,13 +15,19 @@
 // Each member is written to a temporary file in the output directory and renamed over
 // the target, so a failed member leaves no half file and a symbolic link standing at
 // the target is replaced, never followed. An existing file whose name differs only in
-// case is the one replaced. Members keep their date and time.
+// case is the one replaced. Members keep their date and time. Deflated members of up to
+// 512 MB are inflated whole in memory with libdeflate (several times faster than zlib's
+// streaming inflater), their size and CRC-32 checked against the directory before they are
+// written; other members stream through libzip, which checks them
+// as it reads.
 //
 // Changes to an archive are written to a temporary file beside it and renamed into
 // place when complete (libzip's way of closing an archive), so a failure or a
 // cancellation leaves the old archive as it was. New members are always deflated: the
-// implode mode is accepted and written deflated. Names are bytes (code page 437) and are
-// stored and read back unconverted.
+// implode mode is accepted and written deflated. Files of up to 512 MB are deflated whole
+// with libdeflate at the level set and handed to libzip ready to store; larger ones libzip
+// deflates itself. Names are bytes (code page 437) and are stored and read back
+// unconverted.
 
 #include <cstdint>
 #include <ctime>

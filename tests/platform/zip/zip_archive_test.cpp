@@ -55,9 +55,10 @@ std::vector<std::string> MemberNames(ZipArchive& zip) {
   return names;
 }
 
-// Writes an archive holding the given members exactly as named, stored.
+// Writes an archive holding the given members exactly as named, stored or deflated.
 void WriteRawZip(const fs::path& file,
-                 const std::vector<std::pair<std::string, std::string>>& members) {
+                 const std::vector<std::pair<std::string, std::string>>& members,
+                 bool deflate = false) {
   int err = 0;
   zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   ASSERT_NE(za, nullptr);
@@ -65,7 +66,8 @@ void WriteRawZip(const fs::path& file,
     zip_source_t* src = zip_source_buffer(za, data.data(), data.size(), 0);
     const zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_CP437);
     ASSERT_GE(idx, 0) << name;
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx),
+                             deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflate ? 9 : 0);
   }
   ASSERT_EQ(zip_close(za), 0);
 }
@@ -147,6 +149,28 @@ TEST(ZipArchiveTest, AddListExtractFreshenDelete) {
     EXPECT_EQ(m.method, kZipMethodDeflated);
     EXPECT_EQ(m.mtime, when);
     EXPECT_FALSE(m.encrypted);
+  }
+  // Deflated whole by libdeflate: libzip's own inflater reads every member back whole and
+  // checks its CRC, and the repeated MESSAGES.DAT is smaller than it was.
+  {
+    int err = 0;
+    zip_t* za = zip_open((dir / "BBS.QWK").c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, data] : files) {
+      SCOPED_TRACE(name);
+      zip_file_t* f = zip_fopen(za, name.c_str(), 0);
+      ASSERT_NE(f, nullptr);
+      std::string back(data.size() + 10, '\0');
+      const zip_int64_t n = zip_fread(f, back.data(), back.size());
+      EXPECT_EQ(zip_fread(f, back.data(), 1), 0);  // the end, its CRC checked
+      zip_fclose(f);
+      back.resize(static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+      EXPECT_EQ(back, data);
+    }
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(za, "MESSAGES.DAT", 0, &st), 0);
+    EXPECT_LT(st.comp_size, 100u);
+    zip_discard(za);
   }
 
   // Extract by mask, any case.
@@ -290,6 +314,86 @@ TEST(ZipArchiveTest, UnreadableMembersFailWithTheirCodeAndTheRestIsExtracted) {
                        "PLAIN.DAT 0 ",
                    }));
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"PLAIN.DAT"}));
+}
+
+// Where a member's parts lie in an archive file: its local header, its data, its central
+// directory entry.
+struct MemberPlace {
+  std::size_t local = 0;
+  std::size_t data = 0;
+  std::size_t central = 0;
+};
+
+MemberPlace FindMember(const std::vector<std::uint8_t>& b, const std::string& name) {
+  auto get16 = [&](std::size_t at) { return static_cast<std::size_t>(b[at] | (b[at + 1] << 8)); };
+  MemberPlace place;
+  for (std::size_t i = 0; i + 46 < b.size(); ++i) {
+    if (b[i] != 'P' || b[i + 1] != 'K') continue;
+    if (b[i + 2] == 3 && b[i + 3] == 4 &&
+        std::string(b.begin() + static_cast<long>(i) + 30,
+                    b.begin() + static_cast<long>(i + 30 + get16(i + 26))) == name) {
+      place.local = i;
+      place.data = i + 30 + get16(i + 26) + get16(i + 28);
+    } else if (b[i + 2] == 1 && b[i + 3] == 2 &&
+               std::string(b.begin() + static_cast<long>(i) + 46,
+                           b.begin() + static_cast<long>(i + 46 + get16(i + 28))) == name) {
+      place.central = i;
+    }
+  }
+  return place;
+}
+
+// Members are inflated whole and checked against the directory's size and CRC-32 before
+// their file is written: a bad member leaves no file behind, not even a partial one.
+TEST(ZipArchiveTest, WholeMembersAreCheckedBeforeTheyAreWritten) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; big.size() < 300000; ++i)
+    big += "line " + std::to_string(i * 7919 % 10007) + "\n";
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"BIG.DAT", big}, {"EMPTY.DAT", ""}, {"ONE.DAT", "x"}};
+  for (const bool deflate : {true, false}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    WriteRawZip(dir / "good.zip", members, deflate);
+    ZipArchive zip;
+    ASSERT_EQ(zip.Open(dir / "good.zip"), kZipOk);
+    const fs::path out = dir / (deflate ? "out-deflated" : "out-stored");
+    fs::create_directories(out);
+    zip.SetOutputPath(out);
+    std::vector<int> percents;
+    ZipCallbacks cb;
+    cb.show_progress = [&percents](int p) {
+      percents.push_back(p);
+      return true;
+    };
+    zip.SetCallbacks(cb);
+    ASSERT_EQ(zip.Extract({"*.*"}), kZipOk);
+    EXPECT_EQ(zip.deflate_used(), deflate);
+    for (const auto& [name, data] : members) EXPECT_EQ(test::ReadText(out / name), data) << name;
+    EXPECT_EQ(percents.back(), 100);
+
+    // The CRC changed in both headers, then a byte of the data changed.
+    const std::vector<std::uint8_t> good = test::ReadBytes(dir / "good.zip");
+    const MemberPlace place = FindMember(good, "BIG.DAT");
+    ASSERT_GT(place.data, 0u);
+    ASSERT_GT(place.central, 0u);
+    std::vector<std::uint8_t> bad_crc = good;
+    bad_crc[place.local + 14] ^= 0x55;
+    bad_crc[place.central + 16] ^= 0x55;
+    std::vector<std::uint8_t> bad_data = good;
+    bad_data[place.data + 100] ^= 0x55;
+    for (const auto& damaged : {bad_crc, bad_data}) {
+      test::WriteBytes(dir / "bad.zip", damaged);
+      const fs::path bad_out = dir / "bad-out";
+      fs::remove_all(bad_out);
+      fs::create_directories(bad_out);
+      ZipArchive bad;
+      ASSERT_EQ(bad.Open(dir / "bad.zip"), kZipOk);
+      bad.SetOutputPath(bad_out);
+      EXPECT_EQ(bad.Extract({"*.*"}), kZipBadCrc);
+      EXPECT_EQ(FilesIn(bad_out), (std::set<std::string>{"EMPTY.DAT", "ONE.DAT"}));
+    }
+  }
 }
 
 TEST(ZipArchiveTest, DamagedArchivesFailCleanly) {
