@@ -1,12 +1,15 @@
 // Writes a well-formed QWK packet of N messages in M conferences: CONTROL.DAT,
 // MESSAGES.DAT, one NDX file per conference and PERSONAL.NDX.
-//   make_qwk_packet DIR N M [MAX_TEXT_BLOCKS]        the files into directory DIR
-//   make_qwk_packet NAME.QWK N M [MAX_TEXT_BLOCKS]   the files zipped into NAME.QWK
+//   make_qwk_packet DIR N M [MAX_TEXT_BLOCKS [LAYOUT]]        the files into directory DIR
+//   make_qwk_packet NAME.QWK N M [MAX_TEXT_BLOCKS [LAYOUT]]   the files zipped into NAME.QWK
 // Every 50th message is addressed to the packet's user; texts take 1 to MAX_TEXT_BLOCKS
-// blocks (default 4).
+// blocks (default 4). LAYOUT is "mixed" (the default: conferences mixed through
+// MESSAGES.DAT in short runs, as real packets have them) or "grouped" (each conference's
+// messages together).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/zip/zip_archive.h"
@@ -23,25 +26,38 @@ bool EndsWithQwk(const std::string& name) {
   return ext == ".QWK";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The generator the command line asks for; empty after a usage message.
+std::optional<poread::test::QwkPacketGen> Generator(int argc, char** argv) {
+  using Gen = poread::test::QwkPacketGen;
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s DIR|NAME.QWK MESSAGES CONFERENCES [MAX_TEXT_BLOCKS]\n",
+    std::fprintf(stderr,
+                 "usage: %s DIR|NAME.QWK MESSAGES CONFERENCES [MAX_TEXT_BLOCKS [mixed|grouped]]\n",
                  argv[0]);
-    return 2;
+    return std::nullopt;
   }
-  const std::string target = argv[1];
   const long messages = std::strtol(argv[2], nullptr, 10);
   const long conferences = std::strtol(argv[3], nullptr, 10);
   const long max_blocks = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 4;
-  if (messages < 0 || conferences < 1 || conferences > 9999 || max_blocks < 1 || max_blocks > 500) {
-    std::fprintf(stderr, "messages >= 0, 1 <= conferences <= 9999, 1 <= max text blocks <= 500\n");
-    return 2;
+  const std::string layout = argc > 5 ? argv[5] : "mixed";
+  if (messages < 0 || conferences < 1 || conferences > 9999 || max_blocks < 1 || max_blocks > 500 ||
+      (layout != "mixed" && layout != "grouped")) {
+    std::fprintf(stderr,
+                 "messages >= 0, 1 <= conferences <= 9999, 1 <= max text blocks <= 500, layout "
+                 "mixed or grouped\n");
+    return std::nullopt;
   }
-  const auto gen = poread::test::QwkPacketGen::Uniform(static_cast<std::int32_t>(messages),
-                                                       static_cast<std::int32_t>(conferences), 50,
-                                                       static_cast<std::int32_t>(max_blocks));
+  return Gen::Uniform(static_cast<std::int32_t>(messages), static_cast<std::int32_t>(conferences),
+                      50, static_cast<std::int32_t>(max_blocks),
+                      layout == "mixed" ? Gen::Layout::kMixed : Gen::Layout::kGrouped);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<poread::test::QwkPacketGen> made = Generator(argc, argv);
+  if (!made) return 2;
+  const poread::test::QwkPacketGen& gen = *made;
+  const std::string target = argv[1];
   std::error_code ec;
   if (!EndsWithQwk(target)) {
     fs::create_directories(target, ec);

@@ -5,7 +5,9 @@
 // nothing else).
 //
 // Packets are generated into a temporary directory: 60,000 messages in 20 conferences,
-// texts of one block ("short") or of one to four blocks ("mixed").
+// texts of one block or of one to four blocks, in two layouts: each conference's messages
+// together ("grouped") and the conferences mixed through MESSAGES.DAT in short runs, as
+// real packets have them ("mixed"). The NDX road reads the file once in either layout.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/index_import.h"
 #include "intake/qwk/qwk_import.h"
 #include "platform/os/dos_files.h"
 #include "support/qwk_packet_gen.h"
@@ -33,7 +36,7 @@ namespace {
 
 constexpr std::int32_t kMessages = 60000;
 constexpr std::int32_t kConferences = 20;
-constexpr const char* kUser = "TEST USER";
+constexpr const char* kUser = bench::kBenchUser;
 
 struct GeneratedPacket {
   fs::path dir;
@@ -47,10 +50,17 @@ void RemoveRoot() {
   if (!g_root.empty()) fs::remove_all(g_root, ec);
 }
 
+using Layout = test::QwkPacketGen::Layout;
+
+const char* LayoutName(Layout layout) {
+  return layout == Layout::kMixed ? "mixed" : "grouped";
+}
+
 // The packet whose texts take 1 to `max_text_blocks` blocks, generated on first use.
-const GeneratedPacket& PacketOf(std::int32_t max_text_blocks) {
-  static std::map<std::int32_t, GeneratedPacket> packets;
-  auto it = packets.find(max_text_blocks);
+const GeneratedPacket& PacketOf(std::int32_t max_text_blocks, Layout layout) {
+  static std::map<std::pair<std::int32_t, Layout>, GeneratedPacket> packets;
+  const auto key = std::make_pair(max_text_blocks, layout);
+  auto it = packets.find(key);
   if (it != packets.end()) return it->second;
   if (g_root.empty()) {
     std::string pattern = (fs::temp_directory_path() / "poread-bench-XXXXXX").string();
@@ -59,11 +69,11 @@ const GeneratedPacket& PacketOf(std::int32_t max_text_blocks) {
     std::atexit(RemoveRoot);
   }
   GeneratedPacket p;
-  p.dir = g_root / ("packet" + std::to_string(max_text_blocks));
+  p.dir = g_root / ("packet" + std::to_string(max_text_blocks) + LayoutName(layout));
   fs::create_directories(p.dir);
-  test::QwkPacketGen::Uniform(kMessages, kConferences, 50, max_text_blocks).Write(p.dir);
+  test::QwkPacketGen::Uniform(kMessages, kConferences, 50, max_text_blocks, layout).Write(p.dir);
   p.bytes = static_cast<std::int64_t>(fs::file_size(p.dir / "MESSAGES.DAT"));
-  return packets.emplace(max_text_blocks, p).first->second;
+  return packets.emplace(key, p).first->second;
 }
 
 std::uint64_t ReadSequentially(const fs::path& file) {
@@ -78,17 +88,7 @@ std::uint64_t ReadSequentially(const fs::path& file) {
 }
 
 intake::QwkIndexReport Import(const fs::path& dir, bool scan) {
-  store::MessageBundle bundle;
-  if (bundle.Open(store::BundleFamily::kQwk, dir, false) != 0) std::abort();
-  store::MessageIndex index;
-  store::ConfCounters counters;
-  counters.Create(kConferences);
-  for (std::int32_t c = 1; c <= kConferences; ++c)
-    counters.SetSlot(1 + c, static_cast<std::int16_t>(c));
-  intake::QwkIndexOptions options;
-  options.scan_qwk = scan;
-  options.user_name_upper = kUser;
-  return intake::ImportQwkIndex(dir, bundle, options, index, counters);
+  return bench::ImportIndexOf(dir, kConferences, scan);
 }
 
 // Counts the block reads of a road.
@@ -137,14 +137,19 @@ std::pair<double, double> BlockReadsPerMessage(const fs::path& dir) {
           static_cast<double>(scan_blocks.reads) / std::max(scan.good, 1)};
 }
 
+const GeneratedPacket& PacketOf(const benchmark::State& state) {
+  return PacketOf(static_cast<std::int32_t>(state.range(0)),
+                  state.range(1) != 0 ? Layout::kMixed : Layout::kGrouped);
+}
+
 void BM_ReadMessagesDatOnce(benchmark::State& state) {
-  const GeneratedPacket& p = PacketOf(static_cast<std::int32_t>(state.range(0)));
+  const GeneratedPacket& p = PacketOf(state);
   for (auto _ : state) benchmark::DoNotOptimize(ReadSequentially(p.dir / "MESSAGES.DAT"));
   state.SetBytesProcessed(state.iterations() * p.bytes);
 }
 
 void BM_ImportThroughNdx(benchmark::State& state) {
-  const GeneratedPacket& p = PacketOf(static_cast<std::int32_t>(state.range(0)));
+  const GeneratedPacket& p = PacketOf(state);
   for (auto _ : state) {
     const auto report = Import(p.dir, false);
     if (report.total != kMessages || report.source != intake::QwkIndexSource::kNdxFiles) {
@@ -156,7 +161,7 @@ void BM_ImportThroughNdx(benchmark::State& state) {
 }
 
 void BM_ImportThroughScan(benchmark::State& state) {
-  const GeneratedPacket& p = PacketOf(static_cast<std::int32_t>(state.range(0)));
+  const GeneratedPacket& p = PacketOf(state);
   for (auto _ : state) {
     const auto report = Import(p.dir, true);
     if (report.total != kMessages || report.source != intake::QwkIndexSource::kScan) {
@@ -168,19 +173,16 @@ void BM_ImportThroughScan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadMessagesDatOnce)
-    ->ArgName("max_text_blocks")
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"max_text_blocks", "mixed"})
+    ->ArgsProduct({{1, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportThroughNdx)
-    ->ArgName("max_text_blocks")
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"max_text_blocks", "mixed"})
+    ->ArgsProduct({{1, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportThroughScan)
-    ->ArgName("max_text_blocks")
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgNames({"max_text_blocks", "mixed"})
+    ->ArgsProduct({{1, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // Asks the kernel to drop the packet's files from the page cache, so that the next run
@@ -225,16 +227,19 @@ void PrintSummary() {
   std::printf("\nImporting %d messages in %d conferences (best of 9 runs):\n", kMessages,
               kConferences);
   for (std::int32_t max_blocks : {1, 4}) {
-    const GeneratedPacket& p = PacketOf(max_blocks);
-    const auto [ndx_reads, scan_reads] = BlockReadsPerMessage(p.dir);
-    std::printf(
-        "  texts of 1 to %d blocks, MESSAGES.DAT %.1f MB; blocks read per message: NDX "
-        "road %.2f, scan road %.2f\n",
-        max_blocks, static_cast<double>(p.bytes) / 1e6, ndx_reads, scan_reads);
-    std::printf("    files in the page cache:\n");
-    PrintRoads(p, {});
-    std::printf("    files dropped from the page cache before each run:\n");
-    PrintRoads(p, p.dir);
+    for (Layout layout : {Layout::kGrouped, Layout::kMixed}) {
+      const GeneratedPacket& p = PacketOf(max_blocks, layout);
+      const auto [ndx_reads, scan_reads] = BlockReadsPerMessage(p.dir);
+      std::printf(
+          "  texts of 1 to %d blocks, conferences %s, MESSAGES.DAT %.1f MB; blocks read per "
+          "message: NDX road %.2f, scan road %.2f\n",
+          max_blocks, LayoutName(layout), static_cast<double>(p.bytes) / 1e6, ndx_reads,
+          scan_reads);
+      std::printf("    files in the page cache:\n");
+      PrintRoads(p, {});
+      std::printf("    files dropped from the page cache before each run:\n");
+      PrintRoads(p, p.dir);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 // Block numbers are 0-based as BundlePos holds them; NDX files get them 1-based as
 // Microsoft single-precision numbers.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -178,18 +179,30 @@ class QwkPacketGen {
 
   std::int32_t MessageCount() const { return messages_; }
 
+  /// How the messages of the conferences stand in MESSAGES.DAT.
+  enum class Layout {
+    kGrouped,  ///< each conference's messages together, conferences in number order
+    /// Conferences mixed through the file in short runs, as packets made by doors that
+    /// gather mail by thread, by date or from several scans have them.
+    kMixed,
+  };
+
   /// Generates `messages` short messages spread over `conferences` conferences numbered
   /// from 1, every `personal_every`-th addressed to the user (0: none). Message texts run
-  /// from one to `max_text_blocks` blocks.
+  /// from one to `max_text_blocks` blocks. Each conference gets the same share of the
+  /// messages whatever the layout; kMixed places them in runs of 1 to 8 messages whose
+  /// conference is drawn from a fixed pseudo-random sequence (the same packet every time).
   static QwkPacketGen Uniform(std::int32_t messages, std::int32_t conferences,
-                              std::int32_t personal_every = 0, std::int32_t max_text_blocks = 1) {
+                              std::int32_t personal_every = 0, std::int32_t max_text_blocks = 1,
+                              Layout layout = Layout::kGrouped) {
     QwkPacketGen gen;
     for (std::int32_t c = 1; c <= conferences; ++c)
       gen.Conference(c, "Conference " + std::to_string(c));
+    const std::vector<std::int32_t> order = ConferenceOrder(messages, conferences, layout);
     const std::string line = "The quick brown fox jumps over the lazy dog, again and again.\n";
     for (std::int32_t i = 0; i < messages; ++i) {
       QwkGenMessage m;
-      m.conference = 1 + (i * conferences / std::max(messages, 1));
+      m.conference = order[static_cast<std::size_t>(i)];
       m.number = std::to_string(1 + i);
       if (personal_every > 0 && i % personal_every == 0) m.to = gen.user_;
       m.subject = "Message " + std::to_string(1 + i);
@@ -204,6 +217,40 @@ class QwkPacketGen {
   const std::string& user() const { return user_; }
 
  private:
+  // The conference of each message in file order: the grouped shares, and for kMixed the
+  // same shares dealt out in runs (a linear congruential sequence picks the conference of
+  // each run among those with messages left).
+  static std::vector<std::int32_t> ConferenceOrder(std::int32_t messages, std::int32_t conferences,
+                                                   Layout layout) {
+    std::vector<std::int32_t> order;
+    order.reserve(static_cast<std::size_t>(std::max(messages, 0)));
+    for (std::int32_t i = 0; i < messages; ++i)
+      order.push_back(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(i) * conferences /
+                                                    std::max(messages, 1)));
+    if (layout == Layout::kGrouped || conferences <= 1) return order;
+    std::map<std::int32_t, std::int32_t> shares;
+    for (std::int32_t c : order) ++shares[c];
+    std::vector<std::pair<std::int32_t, std::int32_t>> left(shares.begin(), shares.end());
+    order.clear();
+    std::uint32_t state = 12345;
+    auto next = [&state]() {
+      state = state * 1103515245u + 12345u;
+      return state >> 8;
+    };
+    while (!left.empty()) {
+      const std::size_t pick = next() % left.size();
+      auto& [conference, count] = left[pick];
+      const std::int32_t run =
+          std::min<std::int32_t>(1 + static_cast<std::int32_t>(next() % 8), count);
+      for (std::int32_t k = 0; k < run; ++k) order.push_back(conference);
+      count -= run;
+      if (count == 0) {
+        left[pick] = left.back();
+        left.pop_back();
+      }
+    }
+    return order;
+  }
   static std::string Upper(std::string s) {
     for (char& c : s) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

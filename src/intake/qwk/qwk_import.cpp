@@ -270,6 +270,76 @@ std::unordered_map<std::int32_t, std::int32_t> PersonalBlocks(std::span<const st
   return blocks;
 }
 
+// One NDX record and what its block holds.
+struct ListedRecord {
+  enum Header : std::uint8_t { kUnread, kUnreadable, kBad, kMessage };
+  std::int32_t block = -1;  ///< 0-based; -1 when the record names no block
+  std::int32_t number = 0;
+  Header header = kUnread;
+};
+
+// Appends the records of one NDX file.
+void ListRecords(std::span<const std::uint8_t> bytes, std::vector<ListedRecord>& out) {
+  platform::ByteReader in(bytes);
+  const std::size_t count = bytes.size() / kNdxRecordSize;
+  out.reserve(out.size() + count);
+  for (std::size_t r = 0; r < count; ++r) {
+    std::array<std::uint8_t, 4> mbf{};
+    for (auto& b : mbf) b = in.U8();
+    in.U8();
+    ListedRecord rec;
+    if (const auto number = NdxBlockNumber(mbf)) rec.block = *number - 1;
+    if (rec.block < 0) rec.header = ListedRecord::kUnreadable;
+    out.push_back(rec);
+  }
+}
+
+// Reads the header block of every record. The blocks are visited in ascending order,
+// whatever order the files list them in, so MESSAGES.DAT is read once from start to end
+// even when the conferences are mixed through it; a block listed twice is read once.
+void LookUpHeaders(std::vector<ListedRecord>& records, QwkBlockSource& blocks) {
+  // The records in block order, by counting: a block beyond the file cannot be read.
+  const std::int64_t block_count = blocks.BlockCount();
+  std::vector<std::uint32_t> first(static_cast<std::size_t>(block_count) + 1, 0);
+  for (ListedRecord& rec : records) {
+    if (rec.header != ListedRecord::kUnread) continue;
+    if (rec.block >= block_count) {
+      rec.header = ListedRecord::kUnreadable;
+      continue;
+    }
+    ++first[static_cast<std::size_t>(rec.block) + 1];
+  }
+  for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+  std::vector<std::uint32_t> order(first.back());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].header == ListedRecord::kUnread) {
+      order[first[static_cast<std::size_t>(records[i].block)]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+  Block block{};
+  const ListedRecord* last = nullptr;
+  for (const std::uint32_t i : order) {
+    ListedRecord& rec = records[i];
+    if (last != nullptr && last->block == rec.block) {
+      rec.header = last->header;
+      rec.number = last->number;
+      continue;
+    }
+    if (!blocks.Read(rec.block, block) || IsStopBlock(block)) {
+      rec.header = ListedRecord::kUnreadable;
+    } else {
+      const HeaderFacts facts = FactsOf(block);
+      rec.number = facts.number;
+      if (facts.number <= 0 || facts.blocks == 0) {
+        rec.header = ListedRecord::kBad;
+      } else {
+        rec.header = ListedRecord::kMessage;
+      }
+    }
+    last = &rec;
+  }
+}
+
 std::string ErrnoText(std::string_view what, const fs::path& file) {
   return std::string(what) + " " + file.filename().string() + ": " + std::strerror(errno);
 }
@@ -411,48 +481,44 @@ QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::
                            QwkBlockSource& blocks, store::MessageIndex& index) {
   QwkIndexBuild result;
   const std::int64_t block_count = blocks.BlockCount();
-  std::int64_t listed = 0;
-  for (const NdxFile& f : files)
-    listed += static_cast<std::int64_t>(f.records.size() / kNdxRecordSize);
+  std::vector<ListedRecord> records;
+  for (const NdxFile& f : files) ListRecords(f.records, records);
   // Every message takes at least one block after the banner.
-  const std::int64_t room = std::min(listed, std::max<std::int64_t>(block_count - 1, 0));
+  const std::int64_t room = std::min(static_cast<std::int64_t>(records.size()),
+                                     std::max<std::int64_t>(block_count - 1, 0));
   result.code = index.Create(static_cast<std::int32_t>(room));
   if (result.code != platform::kArrayOk) {
     result.failure = std::string(platform::ArrayErrorText(result.code));
     return result;
   }
   auto unmatched = PersonalBlocks(personal, block_count);
+  LookUpHeaders(records, blocks);
 
   std::int64_t bad = 0;
   std::int32_t stored = 0;
-  Block block{};
+  std::size_t next = 0;
   for (const NdxFile& f : files) {
-    platform::ByteReader in(f.records);
-    const auto records = static_cast<std::int64_t>(f.records.size() / kNdxRecordSize);
-    for (std::int64_t r = 0; r < records; ++r) {
-      std::array<std::uint8_t, 4> mbf{};
-      for (auto& b : mbf) b = in.U8();
-      in.U8();
-      const auto number = NdxBlockNumber(mbf);
-      const std::int64_t at = number ? std::int64_t{*number} - 1 : -1;
-      if (at < 0 || !blocks.Read(at, block) || IsStopBlock(block)) {
-        bad += records - r;  // this record and the rest of the file are lost
+    const std::size_t count = f.records.size() / kNdxRecordSize;
+    const std::size_t first = next;
+    next += count;
+    for (std::size_t r = first; r < next; ++r) {
+      const ListedRecord& rec = records[r];
+      if (rec.header == ListedRecord::kUnreadable) {
+        bad += static_cast<std::int64_t>(next - r);  // this record and the rest of the file
         break;
       }
-      const HeaderFacts facts = FactsOf(block);
-      if (facts.number <= 0 || facts.blocks == 0 || stored >= room) {
+      if (rec.header == ListedRecord::kBad || stored >= room) {
         ++bad;
         continue;
       }
       store::IndexEntry entry;
       entry.Conference = f.conference;
-      entry.MsgNumber = static_cast<std::uint16_t>(facts.number);
-      if (auto it = unmatched.find(static_cast<std::int32_t>(at));
-          it != unmatched.end() && it->second > 0) {
+      entry.MsgNumber = static_cast<std::uint16_t>(rec.number);
+      if (auto it = unmatched.find(rec.block); it != unmatched.end() && it->second > 0) {
         --it->second;
         entry.MailKind = store::kMailKindDirect;
       }
-      entry.BundlePos = static_cast<std::int32_t>(at);
+      entry.BundlePos = rec.block;
       index.Put(++stored, entry);
     }
   }

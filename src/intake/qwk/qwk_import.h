@@ -184,7 +184,8 @@ struct QwkIndexBuild {
 /// file's conference, BundlePos = the 0-based block. A record whose block cannot be read,
 /// or whose block starts and ends with 0xFF or with 0, ends its file; it and the records
 /// after it count as bad, as do records with a bad header and records beyond the room
-/// made. Entries stand in file order, then record order.
+/// made. Entries stand in file order, then record order; the header blocks are read
+/// in ascending order whatever the order of the records, so the file is passed once.
 QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::uint8_t> personal,
                            QwkBlockSource& blocks, store::MessageIndex& index);
 

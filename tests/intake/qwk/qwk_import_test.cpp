@@ -362,6 +362,66 @@ TEST(QwkNdx, UnreadableBlocksEndTheirFile) {
   }
 }
 
+// The blocks a source was asked for, in order.
+class RecordingBlocks final : public QwkBlockSource {
+ public:
+  explicit RecordingBlocks(QwkBlockSource& inner) : inner_(inner) {}
+  std::int64_t BlockCount() const override { return inner_.BlockCount(); }
+  bool Read(std::int64_t block, std::span<std::uint8_t, store::kQwkBlockSize> out) override {
+    asked.push_back(block);
+    return inner_.Read(block, out);
+  }
+  std::vector<std::int64_t> asked;
+
+ private:
+  QwkBlockSource& inner_;
+};
+
+// Conferences mixed through MESSAGES.DAT are read in one pass from its start to its end,
+// and the index keeps file order, then record order.
+TEST(QwkNdx, MixedConferencesAreReadInOnePass) {
+  const QwkPacketGen gen = QwkPacketGen::Uniform(600, 7, 0, 3, QwkPacketGen::Layout::kMixed);
+  const auto messages = gen.MessagesDat();
+  std::vector<NdxFile> files;
+  const auto ndx = gen.NdxFiles();
+  for (const auto& [conference, bytes] : ndx) {
+    files.push_back({static_cast<std::int16_t>(conference), bytes});
+  }
+  QwkMemoryBlocks memory(messages);
+  RecordingBlocks blocks(memory);
+  store::MessageIndex index;
+  const QwkIndexBuild build = ReadNdxFiles(files, {}, blocks, index);
+  EXPECT_EQ(build.good, 600);
+  EXPECT_EQ(blocks.asked.size(), 600u);
+  EXPECT_TRUE(std::is_sorted(blocks.asked.begin(), blocks.asked.end()));
+  // The layout really mixes them, and each conference's entries keep the file's order.
+  const std::vector<store::IndexEntry> entries = Entries(index);
+  std::int16_t previous_conference = 0;
+  std::int32_t previous_block = 0;
+  for (const store::IndexEntry& e : entries) {
+    if (e.Conference == previous_conference) {
+      EXPECT_GT(e.BundlePos, previous_block);
+    }
+    EXPECT_GE(e.Conference, previous_conference);
+    previous_conference = e.Conference;
+    previous_block = e.BundlePos;
+  }
+  // In MESSAGES.DAT the conference changes often.
+  std::int32_t switches = 0;
+  std::vector<std::int16_t> by_block(messages.size() / 128, 0);
+  for (const store::IndexEntry& e : entries) {
+    by_block[static_cast<std::size_t>(e.BundlePos)] = e.Conference;
+  }
+  std::int16_t last = 0;
+  for (std::int16_t c : by_block) {
+    if (c != 0 && c != last) {
+      ++switches;
+      last = c;
+    }
+  }
+  EXPECT_GT(switches, 50);
+}
+
 TEST(QwkNdx, NeverMakesRoomForMoreMessagesThanBlocks) {
   QwkPacketGen gen;
   QwkGenMessage m;
