@@ -334,6 +334,12 @@ void SortList(std::vector<ListEntry>& entries, int method, std::string_view stri
   }
 }
 
+std::string_view SortMethodName(int method) {
+  static constexpr std::array<std::string_view, 5> kNames{"Number", "Thread", "Recipient", "Author",
+                                                          "Date"};
+  return method >= 1 && method <= 4 ? kNames[static_cast<std::size_t>(method)] : kNames[0];
+}
+
 ListEntry MakeListEntry(const IndexEntry& entry, std::int32_t index_no, const MsgHeader& header,
                         bool wide_conf_numbers) {
   ListEntry e;
@@ -472,6 +478,10 @@ void ListEnvironment::Speak(std::string_view text) const {
   if (speech && speak) speak(text);
 }
 
+int ListEnvironment::SortMethodInForce() const {
+  return sort_method.value_or(static_cast<int>(config.Get(config::kSortMethod)));
+}
+
 std::int32_t BuildList(ListEnvironment& env, std::int32_t conference, int sort_method,
                        MessageList& list) {
   list.Free();
@@ -501,8 +511,7 @@ std::int32_t ProcessListedMessages(ListEnvironment& env, std::int32_t conference
                                    const DecodeOptions& options,
                                    const ListedMessageAction& action) {
   MessageList list;
-  const std::int32_t count =
-      BuildList(env, conference, static_cast<int>(env.config.Get(config::kSortMethod)), list);
+  const std::int32_t count = BuildList(env, conference, env.SortMethodInForce(), list);
   std::int32_t handed = 0;
   for (std::int32_t p = 1; p <= count; ++p) {
     const ListEntry& e = list.At(p);

@@ -161,6 +161,10 @@ void ThreadPass(std::vector<ListEntry>& entries, std::string_view strip_text);
 /// Sorts the entries by `method` (stable) and, for THREAD, runs the thread pass.
 void SortList(std::vector<ListEntry>& entries, int method, std::string_view strip_text);
 
+/// The name of a sort method as the list's order menu shows it ("Number", "Thread",
+/// "Recipient", "Author", "Date"); a value other than 1..4 is "Number".
+std::string_view SortMethodName(int method);
+
 /// A ListEntry from its index entry (number `index_no`) and its header: DateWritten 0 in
 /// the header is computed from its date text. `wide_conf_numbers` picks the base-36
 /// ConfExt of the reply key.
@@ -275,9 +279,14 @@ struct ListEnvironment {
   /// Where the keyword list of keyword mail is put for the reader's highlighting while
   /// that list is read (emptied afterwards); may be null.
   std::vector<std::string>* keywords = nullptr;
+  /// The order the user chose in a list (the list's O key), kept for the lists that
+  /// follow while this environment lives; empty: the "Sort Method" setting.
+  std::optional<int> sort_method;
 
   void Bell() const;
   void Speak(std::string_view text) const;
+  /// The sort method lists are built with: the one chosen in a list, else the setting.
+  int SortMethodInForce() const;
 };
 
 /// Builds the list of the entries marked stListed (see the top of this file): from the

@@ -76,8 +76,7 @@ int ReadConference(ListEnvironment& env, std::int32_t& conference, int no_mail_t
   const ListFilter filter = ListFilterFrom(env.config);
   for (;;) {
     MessageList list;
-    const std::int32_t count =
-        BuildList(env, conference, static_cast<int>(env.config.Get(config::kSortMethod)), list);
+    const std::int32_t count = BuildList(env, conference, env.SortMethodInForce(), list);
     if (count == 0) {
       pf::TimedNotice(env.kit, env.language.Fetch(no_mail_text));
       return exit_code;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/kit/keys.h"
+#include "platform/kit/pick_list.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_time.h"
 #include "platform/text/text.h"
@@ -27,6 +28,10 @@ constexpr std::uint8_t kRuleChar = 0xC4;
 constexpr int kPromptColumn = 11;
 constexpr int kNoticeColumn = 5;
 constexpr std::size_t kNumberDigits = 5;
+// The order menu's place.
+constexpr int kOrderMenuRow = 6;
+constexpr int kOrderMenuColumn = 30;
+constexpr int kSortMethods = 5;
 
 // Writes `text` into `line` from 1-based column `col`, at most `width` characters.
 void Place(std::string& line, int col, std::string_view text, std::size_t width) {
@@ -61,6 +66,9 @@ class ListScreen {
   void RestoreBottomLine();
   // The desktop status line stays off the bottom line while the list writes there.
   void HoldBottomLine(bool hold);
+  // The O key: the order menu; a new order sorts the list again in memory, the bar
+  // staying on its message.
+  void ChooseOrder();
 
   ListEnvironment& env_;
   MessageList& list_;
@@ -86,6 +94,10 @@ void ListScreen::DrawFrameInfo() {
   pf::Window& w = window_->get();
   pf::Screen& screen = env_.kit.screen();
   const int bottom = w.Outer().bottom;
+  // The order ends where the total begins, clear of the notices written from column 5.
+  const std::string order = OrderText(env_.SortMethodInForce());
+  screen.Write(pf::ScreenPos{bottom, kTotalColumn - static_cast<int>(order.size())}, order,
+               env_.colours.pick.status);
   screen.Write(pf::ScreenPos{bottom, kTotalColumn},
                " Total Msgs : " + platform::RightAlign(Count(), 4) + " ", env_.colours.pick.status);
   if (Count() > rows_) {
@@ -241,6 +253,39 @@ std::optional<int> ListScreen::AskNumber(char first_digit) {
   return Read(position);
 }
 
+void ListScreen::ChooseOrder() {
+  pf::PickListSpec spec;
+  spec.count = kSortMethods;
+  spec.item_text = [](std::int32_t index) {
+    return " " + std::string(SortMethodName(static_cast<int>(index) - 1)) + " ";
+  };
+  spec.row = kOrderMenuRow;
+  spec.col = kOrderMenuColumn;
+  spec.title = std::string(kOrderMenuTitle);
+  spec.hot_first_letter = true;
+  spec.help = static_cast<std::uint16_t>(kListHelpTopic);
+  if (env_.help) spec.on_help = [this](std::uint16_t topic, std::int32_t) { env_.help(topic); };
+  if (env_.speech) {
+    spec.on_highlight = [this](std::int32_t, const std::string& text) { env_.Speak(text); };
+  }
+  pf::PickPosition position;
+  position.current = env_.SortMethodInForce() + 1;
+  if (position.current < 1 || position.current > kSortMethods) position.current = 1;
+  const pf::PickResult picked = pf::RunPickList(env_.kit, spec, env_.colours.pick, position);
+  if (picked.outcome != pf::PickOutcome::kChosen) return;
+  const int method = static_cast<int>(picked.index) - 1;
+  env_.sort_method = method;
+  const std::int32_t on = list_.At(cursor_).IndexNo;
+  SortList(list_.entries, method, env_.config.Get(config::kSubjectStripText));
+  for (int p = 1; p <= Count(); ++p) {
+    if (list_.At(p).IndexNo == on) {
+      MoveTo(p);
+      break;
+    }
+  }
+  env_.Speak(OrderText(method));
+}
+
 std::optional<int> ListScreen::HandleClick(pf::ScreenPos pos) {
   const pf::ScreenRect outer = window_->get().Outer();
   const pf::ScreenRect inner = window_->get().Inner();
@@ -325,6 +370,8 @@ int ListScreen::Run() {
         Draw();
         leave = Read(chosen);
       }
+    } else if (ch == 'O' || ch == 'o') {
+      ChooseOrder();
     } else if (key == pf::kKeyMouseLeft) {
       leave = HandleClick(env_.kit.mouse().pos);
     } else {
@@ -373,6 +420,10 @@ ListLines ListEntryLines(const ListEntry& entry, std::uint8_t status) {
   Place(lines.first, 56, entry.To, 23);
   Place(lines.second, 20, entry.Subject, 54);
   return lines;
+}
+
+std::string OrderText(int method) {
+  return " Order: " + std::string(SortMethodName(method)) + " ";
 }
 
 std::string NotInListNotice(std::uint32_t number) {

@@ -10,9 +10,9 @@
 // column 11 ('!' replied, else '*' read, else blank, from the index entry), the date in
 // style 2 at column 13, From at 32 and the first 23 characters of To at 56 (in the
 // to-user colour when it is the user's name); the second line the first 54 characters of
-// the subject at column 20. The bottom frame shows " Total Msgs : " + the count in 4 + " "
-// from column 58 and, when not every message fits, the up and down arrows (characters 24
-// and 25) at its right end.
+// the subject at column 20. The bottom frame shows the order in force (" Order: Thread ")
+// ending at column 57, " Total Msgs : " + the count in 4 + " " from column 58 and, when
+// not every message fits, the up and down arrows (characters 24 and 25) at its right end.
 //
 // Keys: Esc leaves; Enter (or a click on the current message) opens the reader; Home and
 // End go to the first and last message of the page; Up and Down move by one, scrolling
@@ -20,8 +20,12 @@
 // page, Ctrl-PgUp the first page or, when already there, goes to its first message; a
 // digit opens "Enter Message Number : " on the bottom line and jumps to the first message
 // with that number (a beep and "Message #<n> is not in this list" on the bottom line
-// when there is none); S and P open the subject and participant lists; F1 shows help
-// topic 510; anything else beeps. Positions are 1-based.
+// when there is none); S and P open the subject and participant lists; O opens the order
+// menu (" Sort by ": Number, Thread, Recipient, Author, Date, each picked by its first
+// letter too), and the order picked sorts the list again at once without reading the
+// headers again, the bar staying on its message, and stays in force for the lists read
+// after it (ListEnvironment::sort_method); F1 shows help topic 510; anything else beeps.
+// Positions are 1-based.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +39,8 @@ namespace poread::store {
 inline constexpr int kListHelpTopic = 510;
 /// The prompt of the message-number jump.
 inline constexpr std::string_view kMessageNumberPrompt = "Enter Message Number : ";
+/// The title of the order menu.
+inline constexpr std::string_view kOrderMenuTitle = " Sort by ";
 
 /// Messages on one page: 10 on a 25-row screen, 17 on 43 rows, 20 on 50 rows.
 int ListPageRows(int screen_rows);
@@ -52,6 +58,9 @@ struct ListLines {
   std::string second;
 };
 ListLines ListEntryLines(const ListEntry& entry, std::uint8_t status);
+
+/// The bottom frame's text for a sort method: " Order: " + its name + " ".
+std::string OrderText(int method);
 
 /// The bottom-line notice for a typed number that no message of the list has.
 std::string NotInListNotice(std::uint32_t number);

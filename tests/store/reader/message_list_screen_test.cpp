@@ -200,6 +200,34 @@ TEST_F(ListScreenTest, NumberNotInTheList) {
   EXPECT_EQ(NotInListNotice(123456), "Message #123456 is not in this list");
 }
 
+// O opens the order menu: the list is sorted again at once, the bar staying on its
+// message, the frame naming the order, and the lists read after it keep the order.
+TEST_F(ListScreenTest, OrderKeySortsTheListAgain) {
+  Watch();
+  f.backend().PushKeys({pf::kKeyDown, pf::CharKey('o'), pf::CharKey('R'), pf::kKeyEnter});
+  f.backend().PushKeys({pf::CharKey('O'), pf::kKeyEsc, pf::kKeyEsc});
+  EXPECT_EQ(Show(), kLeftList);
+  ASSERT_EQ(frames.size(), 7u);
+  EXPECT_EQ(frames.front()[24].substr(42, 34), " Order: Number  Total Msgs :   11 ");
+  // The order menu, the order in force under its bar.
+  const std::vector<std::string>& menu = frames[2];
+  EXPECT_NE(menu[5].find("Sort by"), std::string::npos);
+  EXPECT_EQ(menu[6].substr(31, 11), " Number    ");
+  EXPECT_EQ(menu[8].substr(31, 11), " Recipient ");
+  // By recipient: the ALL messages first, then the one to the user, whom the bar follows
+  // to the end of the list.
+  const std::vector<std::string>& sorted = frames[4];
+  EXPECT_EQ(sorted[24].substr(39, 18), " Order: Recipient ");
+  EXPECT_EQ(NumberAt(sorted, 1), "   73");
+  EXPECT_EQ(NumberAt(sorted, 10), "   72");
+  EXPECT_EQ(list.At(11).MsgNumber, 72);
+  EXPECT_EQ(list.At(1).MsgNumber, 71);
+  EXPECT_EQ(f.env().sort_method, 2);
+  EXPECT_EQ(f.env().SortMethodInForce(), 2);
+  // Esc in the menu keeps the order.
+  EXPECT_EQ(frames.back()[24].substr(39, 18), " Order: Recipient ");
+}
+
 TEST_F(ListScreenTest, MouseAndListHooks) {
   std::vector<std::int32_t> asked;
   f.env().subject_list = [&asked](const MessageList&, std::int32_t position) {
