@@ -72,6 +72,50 @@ const Reverse& ReverseTable() {
   return table;
 }
 
+// Stand-ins for the letters of Latin Extended-A (U+0100..U+017F): the letter without its
+// accent, one per code point.
+constexpr std::string_view kLatinExtendedA =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSs"
+    "SsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(kLatinExtendedA.size() == 0x80);
+
+// Stand-ins for Latin-1 letters and signs (U+00A0..U+00FF) the code page lacks; a blank
+// entry means the code page has the character (or nothing stands in).
+constexpr std::string_view kLatin1 =
+    "      | \"c   -r-   3'   ,1      AAAA    E EEIIII"  // U+00A0..U+00CF
+    "D OOOO xOUUU YP    a            d    o  o    yp ";
+static_assert(kLatin1.size() == 0x60);
+
+// Further stand-ins: typographic punctuation, heavy and rounded box lines.
+constexpr std::array<std::pair<char16_t, std::uint8_t>, 44> kStandIns = {{
+    {0x0131, 'i'},  {0x02C6, '^'},  {0x02DC, '~'},  {0x2010, '-'},  {0x2011, '-'},  {0x2012, '-'},
+    {0x2013, '-'},  {0x2014, '-'},  {0x2015, '-'},  {0x2018, '\''}, {0x2019, '\''}, {0x201A, ','},
+    {0x201B, '\''}, {0x201C, '"'},  {0x201D, '"'},  {0x201E, '"'},  {0x2026, '.'},  {0x2030, '%'},
+    {0x2032, '\''}, {0x2033, '"'},  {0x2039, '<'},  {0x203A, '>'},  {0x2044, '/'},  {0x20AC, 'E'},
+    {0x2122, 'T'},  {0x2212, '-'},  {0x2501, 0xC4}, {0x2503, 0xB3}, {0x2504, 0xC4}, {0x2505, 0xC4},
+    {0x2506, 0xB3}, {0x2507, 0xB3}, {0x2508, 0xC4}, {0x2509, 0xC4}, {0x250A, 0xB3}, {0x250B, 0xB3},
+    {0x250F, 0xDA}, {0x2513, 0xBF}, {0x2517, 0xC0}, {0x251B, 0xD9}, {0x256D, 0xDA}, {0x256E, 0xBF},
+    {0x256F, 0xD9}, {0x2570, 0xC0},
+}};
+
+// True when `rest` is the start of a multi-byte sequence cut off by the end of the text.
+bool IsCutSequence(std::string_view rest) {
+  const auto lead = static_cast<std::uint8_t>(rest[0]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  }
+  if (length == 0 || rest.size() >= length) return false;
+  for (std::size_t k = 1; k < rest.size(); ++k) {
+    if ((static_cast<std::uint8_t>(rest[k]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -160,6 +204,82 @@ std::string Utf8ToCp437(std::string_view text, char replacement) {
     const auto byte =
         cp < 0x20 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(cp)) : UnicodeToCp437(cp);
     out.push_back(byte ? static_cast<char>(*byte) : replacement);
+  }
+  return out;
+}
+
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size()) return std::nullopt;
+  const auto lead = static_cast<std::uint8_t>(text[pos]);
+  if (lead < 0x80) return text[pos++];
+  std::size_t extra = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    cp = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - pos <= extra) return std::nullopt;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const auto b = static_cast<std::uint8_t>(text[pos + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  pos += extra + 1;
+  return cp;
+}
+
+bool IsUtf8Text(std::string_view text) {
+  bool beyond_ascii = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto cp = NextUtf8(text, pos);
+    if (!cp) return false;
+    beyond_ascii = beyond_ascii || *cp >= 0x80;
+  }
+  return beyond_ascii;
+}
+
+std::uint8_t Cp437Cell(char32_t code_point, std::uint8_t replacement) {
+  if (code_point < 0x20) return static_cast<std::uint8_t>(code_point);
+  if (const auto own = UnicodeToCp437(code_point)) return *own;
+  char stand_in = ' ';
+  if (code_point >= 0xA0 && code_point < 0x100) {
+    stand_in = kLatin1[code_point - 0xA0];
+  } else if (code_point >= 0x100 && code_point < 0x180) {
+    stand_in = kLatinExtendedA[code_point - 0x100];
+  } else {
+    const auto* it = std::lower_bound(
+        kStandIns.begin(), kStandIns.end(), code_point,
+        [](const auto& entry, char32_t cp) { return static_cast<char32_t>(entry.first) < cp; });
+    if (it != kStandIns.end() && it->first == code_point) return it->second;
+  }
+  return stand_in != ' ' ? static_cast<std::uint8_t>(stand_in) : replacement;
+}
+
+std::string Utf8ToCp437Cells(std::string_view text, bool cut_end) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (const auto cp = NextUtf8(text, pos)) {
+      out.push_back(static_cast<char>(Cp437Cell(*cp)));
+      continue;
+    }
+    if (cut_end && IsCutSequence(text.substr(pos))) break;
+    out.push_back(text[pos++]);
   }
   return out;
 }

@@ -26,4 +26,21 @@ std::string Cp437ToUtf8(std::string_view text);
 /// become `replacement`.
 std::string Utf8ToCp437(std::string_view text, char replacement = '?');
 
+/// The character at `pos` of UTF-8 text: its code point, with `pos` moved past it; empty
+/// (and `pos` unchanged) when the bytes there are no well-formed sequence (a stray or
+/// missing continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF).
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& pos);
+/// True when `text` is well-formed UTF-8 with at least one character beyond ASCII: text
+/// that can only be meant as UTF-8.
+bool IsUtf8Text(std::string_view text);
+/// The byte a screen cell shows for a code point: the code page's own character, else a
+/// close stand-in (the letter without its accent, plain quotes, dashes and lines for
+/// typographic and heavy ones), else `replacement`. Control code points stay themselves.
+std::uint8_t Cp437Cell(char32_t code_point, std::uint8_t replacement = '?');
+/// UTF-8 text for the screen, character by character through Cp437Cell. Bytes that are
+/// not part of a well-formed sequence are kept as they are (text marked as UTF-8 that is
+/// code page 437 after all); with `cut_end`, an incomplete sequence at the very end (a
+/// field cut to its width in the middle of a character) is dropped instead.
+std::string Utf8ToCp437Cells(std::string_view text, bool cut_end = false);
+
 }  // namespace poread::platform
