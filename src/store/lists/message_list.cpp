@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/data/byte_io.h"
@@ -114,6 +115,56 @@ class StatusWindow {
   std::optional<pf::ScopedWindow> window_;
 };
 
+// The identifiers a message names for threads.
+struct ThreadIds {
+  std::string id;
+  std::string reply;
+};
+
+// Records read for a QWK list entry: the header and the first text blocks, where the
+// control lines stand.
+constexpr std::size_t kHeadRecords = 5;
+
+// A QWK header as the reader would show it, read with the top of its text in one read:
+// UTF-8 texts converted, the QWKE values at the top of its text, HEADERS.DAT's long texts,
+// and the identifiers of the message and of the one it answers. False when not even the
+// header block could be read.
+bool ReadQwkListHeader(const Packet& packet, std::int32_t bundle_pos, MsgHeader& header,
+                       ThreadIds& ids) {
+  std::array<std::uint8_t, kHeadRecords * kQwkBlockSize> raw{};
+  const std::size_t got = packet.bundle.ReadRecords(bundle_pos, raw);
+  if (got < kQwkBlockSize) return false;
+  std::array<std::uint8_t, kQwkBlockSize> block{};
+  std::copy_n(raw.begin(), kQwkBlockSize, block.begin());
+  const QwkHeaderRec rec = UnpackQwkHeader(block);
+  header = ConvertQwkHeader(rec);
+  FillDateWritten(header);
+  const TextCharset charset = packet.long_headers.CharsetOf(bundle_pos);
+  ConvertHeaderTexts(charset, header);
+  // The text blocks the message has (the rest of what was read is the next message's).
+  const auto blocks =
+      static_cast<std::size_t>(std::clamp(QwkBlockCount(rec), 1, static_cast<int>(kHeadRecords)));
+  std::span<const std::uint8_t> text(raw.data() + kQwkBlockSize,
+                                     std::min(got, blocks * kQwkBlockSize) - kQwkBlockSize);
+  std::uint8_t line_end = kDefaultLineEndChar;
+  std::vector<std::uint8_t> cells;
+  if (charset != TextCharset::kCp437) {
+    cells = Utf8TextCells(text, line_end);
+    text = cells;
+    line_end = '\n';
+  }
+  const QwkTextHead head = ReadQwkTextHead(text, line_end);
+  ApplyQwkTextHead(head, header);
+  ids.id = head.MsgId;
+  ids.reply = head.Reply;
+  packet.long_headers.Apply(bundle_pos, header);
+  if (const QwkLongHeader* long_header = packet.long_headers.Find(bundle_pos)) {
+    if (!long_header->MessageId.empty()) ids.id = long_header->MessageId;
+    if (!long_header->InReplyTo.empty()) ids.reply = long_header->InReplyTo;
+  }
+  return true;
+}
+
 // Reads the headers of the listed entries into `list` (in index order). False when one
 // could not be read; its notice has been shown.
 bool GatherEntries(ListEnvironment& env, std::int32_t count, MessageList& list) {
@@ -126,15 +177,22 @@ bool GatherEntries(ListEnvironment& env, std::int32_t count, MessageList& list) 
     index.Get(n, entry);
     if ((entry.Status & stListed) == 0) continue;
     MsgHeader header;
-    const BundleResult read =
-        env.packet.bundle.ReadHeader(entry.Conference, entry.MsgNumber, entry.BundlePos, header);
-    if (!read.ok()) {
-      ShowBundleNotice(env.kit, read);
-      list.entries.clear();
-      return false;
+    ThreadIds ids;
+    const bool qwk = env.packet.bundle.family() == BundleFamily::kQwk &&
+                     ReadQwkListHeader(env.packet, entry.BundlePos, header, ids);
+    if (!qwk) {
+      // Also what gives the notice of a QWK header that cannot be read.
+      const BundleResult read =
+          env.packet.bundle.ReadHeader(entry.Conference, entry.MsgNumber, entry.BundlePos, header);
+      if (!read.ok()) {
+        ShowBundleNotice(env.kit, read);
+        list.entries.clear();
+        return false;
+      }
     }
-    env.packet.long_headers.Apply(entry.BundlePos, header);  // HEADERS.DAT's full texts
     list.entries.push_back(MakeListEntry(entry, n, header, wide));
+    list.entries.back().MessageId = std::move(ids.id);
+    list.entries.back().ReplyId = std::move(ids.reply);
   }
   return true;
 }
@@ -318,7 +376,93 @@ void ThreadPass(std::vector<ListEntry>& entries, std::string_view strip_text) {
   }
 }
 
+namespace {
+
+// For each entry, the position of the entry it answers (-1 for none): its ReplyId naming
+// another entry's MessageId. Links that would close a circle are dropped.
+std::vector<std::int64_t> ReplyLinks(const std::vector<ListEntry>& entries) {
+  const std::size_t n = entries.size();
+  std::vector<std::int64_t> parent(n, -1);
+  std::unordered_map<std::string_view, std::size_t> by_id;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!entries[i].MessageId.empty()) by_id.try_emplace(entries[i].MessageId, i);
+  }
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entries[i].ReplyId.empty()) continue;
+    if (auto it = by_id.find(entries[i].ReplyId); it != by_id.end() && it->second != i) {
+      parent[i] = static_cast<std::int64_t>(it->second);
+      any = true;
+    }
+  }
+  if (!any) return {};
+  // 0 not seen, 1 on the path being walked, 2 done.
+  std::vector<std::uint8_t> state(n, 0);
+  std::vector<std::size_t> path;
+  for (std::size_t start = 0; start < n; ++start) {
+    path.clear();
+    std::size_t at = start;
+    while (state[at] == 0) {
+      state[at] = 1;
+      path.push_back(at);
+      if (parent[at] < 0) break;
+      const auto up = static_cast<std::size_t>(parent[at]);
+      if (state[up] == 1) {
+        parent[at] = -1;  // the circle is cut here
+        break;
+      }
+      at = up;
+    }
+    for (std::size_t p : path) state[p] = 2;
+  }
+  return parent;
+}
+
+// The entries in thread order: threads by the THREAD key of their first message, each
+// answer after the message it answers, siblings by date (then list order).
+void OrderByLinks(std::vector<ListEntry>& entries, const std::vector<std::int64_t>& parent) {
+  const std::size_t n = entries.size();
+  std::vector<std::vector<std::size_t>> children(n);
+  std::vector<std::pair<std::string, std::size_t>> roots;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (parent[i] < 0) {
+      roots.emplace_back(SortKey(entries[i], static_cast<int>(config::SortMethod::kThread)), i);
+    } else {
+      children[static_cast<std::size_t>(parent[i])].push_back(i);
+    }
+  }
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& c : children) {
+    std::stable_sort(c.begin(), c.end(), [&entries](std::size_t a, std::size_t b) {
+      return entries[a].DateKey < entries[b].DateKey;
+    });
+  }
+  std::vector<ListEntry> ordered;
+  ordered.reserve(n);
+  std::vector<std::size_t> stack;
+  for (const auto& root : roots) {
+    stack.push_back(root.second);
+    while (!stack.empty()) {
+      const std::size_t at = stack.back();
+      stack.pop_back();
+      ordered.push_back(std::move(entries[at]));
+      for (auto it = children[at].rbegin(); it != children[at].rend(); ++it) stack.push_back(*it);
+    }
+  }
+  entries = std::move(ordered);
+}
+
+}  // namespace
+
 void SortList(std::vector<ListEntry>& entries, int method, std::string_view strip_text) {
+  const bool thread = static_cast<config::SortMethod>(method) == config::SortMethod::kThread;
+  if (thread) {
+    if (const std::vector<std::int64_t> links = ReplyLinks(entries); !links.empty()) {
+      OrderByLinks(entries, links);
+      return;
+    }
+  }
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
@@ -329,9 +473,7 @@ void SortList(std::vector<ListEntry>& entries, int method, std::string_view stri
   sorted.reserve(entries.size());
   for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
   entries = std::move(sorted);
-  if (static_cast<config::SortMethod>(method) == config::SortMethod::kThread) {
-    ThreadPass(entries, strip_text);
-  }
+  if (thread) ThreadPass(entries, strip_text);
 }
 
 std::string_view SortMethodName(int method) {
@@ -522,7 +664,10 @@ std::int32_t ProcessListedMessages(ListEnvironment& env, std::int32_t conference
       ShowBundleNotice(env.kit, read);
       continue;
     }
-    const DecodedMessage decoded = DecodeMessage(buffer, options);
+    DecodeOptions message_options = options;
+    message_options.charset = env.packet.long_headers.CharsetOf(e.BundlePos);
+    DecodedMessage decoded = DecodeMessage(buffer, message_options);
+    env.packet.long_headers.Apply(e.BundlePos, decoded.header);
     buffer.Free();
     ++handed;
     if (!action(ListedMessage{p, e.Conference, e.MsgNumber, &decoded})) break;

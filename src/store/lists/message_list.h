@@ -11,7 +11,8 @@
 // only their headers, and sorts them.
 //
 // Sorting compares one text key per entry, byte by byte, with a stable sort (equal keys
-// keep index order):
+// keep index order); THREAD first follows the message identifiers where the packet gives
+// them (see SortList):
 //   NUMBER     conference and number, 6 digits each with leading zeros;
 //   THREAD     conference (6 digits) + the subject upper-cased with every "RE:" removed +
 //              DateKey, cut to 85 characters; then the thread pass (ThreadPass);
@@ -89,6 +90,11 @@ struct ListEntry {
   /// 1-based number of the IndexEntry. 32-bit in memory; the file keeps 16 bits, read
   /// back unsigned, so lists naming entries above 65535 are not saved.
   std::int32_t IndexNo = 0;
+  /// QWK, memory only (not in the .mhi file): the message's own identifier and the one
+  /// it answers, from HEADERS.DAT ("Message-ID", "In-Reply-To") or the text's @MSGID and
+  /// @REPLY lines; empty when the packet names none. THREAD follows them.
+  std::string MessageId;
+  std::string ReplyId;
 
   friend bool operator==(const ListEntry&, const ListEntry&) = default;
 };
@@ -158,7 +164,11 @@ std::string SortKey(const ListEntry& entry, int method);
 /// ("SubjectStripText") holds words removed from subjects before they are compared.
 void ThreadPass(std::vector<ListEntry>& entries, std::string_view strip_text);
 
-/// Sorts the entries by `method` (stable) and, for THREAD, runs the thread pass.
+/// Sorts the entries by `method` (stable) and, for THREAD, orders the threads: when some
+/// entry names the message it answers (ReplyId) and that message is in the list, each
+/// answer follows the message it answers, its siblings in date order, depth first, and
+/// every thread stands where its first message's THREAD key puts it; without such links
+/// the THREAD keys are sorted and the thread pass runs.
 void SortList(std::vector<ListEntry>& entries, int method, std::string_view strip_text);
 
 /// The name of a sort method as the list's order menu shows it ("Number", "Thread",

@@ -151,6 +151,12 @@ bool MessageBundle::ReadBlock(std::int32_t record, std::span<std::uint8_t, kQwkB
   return true;
 }
 
+std::size_t MessageBundle::ReadRecords(std::int32_t first, std::span<std::uint8_t> out) const {
+  std::size_t got = 0;
+  if (first < 0 || !ReadAt(std::int64_t{first} * kQwkBlockSize, out, got)) return 0;
+  return got;
+}
+
 bool MessageBundle::Write(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return false;
   std::size_t done = 0;

@@ -115,6 +115,9 @@ class MessageBundle {
   bool ReadLeadIn(MsgLeadIn& lead_in);
   /// QWK: reads record `record` (0-based) into `block`; false when it is not wholly there.
   bool ReadBlock(std::int32_t record, std::span<std::uint8_t, kQwkBlockSize> block);
+  /// QWK: reads the records from `first` (0-based) into `out` in one read, as many as fit
+  /// and are there; returns the number of bytes read. The sequential position is kept.
+  std::size_t ReadRecords(std::int32_t first, std::span<std::uint8_t> out) const;
   /// Appends bytes at the current position of a bundle opened for writing.
   bool Write(std::span<const std::uint8_t> bytes);
 

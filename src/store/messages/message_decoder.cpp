@@ -8,6 +8,7 @@
 
 #include "config/record/record_file.h"
 #include "platform/text/text.h"
+#include "store/messages/qwk_long_headers.h"
 
 namespace poread::store {
 namespace {
@@ -18,6 +19,8 @@ constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kSoftLineEnd = 0x8D;
+// The cell 0x8D of converted UTF-8 text, which is a character there, not a line end.
+constexpr int kCell8D = 0x18D;
 
 constexpr std::array<KludgeKindInfo, kKludgeKindCount> kKludgeTable{{
     {KludgeKind::kIntl, "INTL", 7},
@@ -69,6 +72,9 @@ class TextDecoder {
         case kKludgeStart:
           StartKludge();
           break;
+        case kCell8D:
+          Add(static_cast<char>(kSoftLineEnd));
+          break;
         default:
           Add(static_cast<char>(b));
           break;
@@ -87,6 +93,8 @@ class TextDecoder {
   int Peek() const {
     if (pos_ >= text_.size()) return -1;
     const std::uint8_t b = text_[pos_];
+    // Converted UTF-8 text ends its lines with LF alone; every other byte is a character.
+    if (options_.charset != TextCharset::kCp437) return b == kSoftLineEnd ? kCell8D : b;
     return b == options_.line_end_char ? kSoftLineEnd : b;
   }
   int Next() {
@@ -257,6 +265,46 @@ std::vector<MessageLine> DecodeText(std::span<const std::uint8_t> text,
   return lines;
 }
 
+namespace {
+
+// The QWK text proper: its UTF-8 turned into cells, its control lines read into the header
+// and kept aside as kludge lines.
+std::vector<MessageLine> DecodeQwkText(std::span<const std::uint8_t> text,
+                                       const DecodeOptions& options, DecodedMessage& message) {
+  DecodeOptions local = options;
+  std::vector<std::uint8_t> cells;
+  const bool utf8 = options.charset == TextCharset::kUtf8 ||
+                    (options.charset == TextCharset::kUtf8IfValid && IsUtf8Bytes(text));
+  local.charset = utf8 ? TextCharset::kUtf8 : TextCharset::kCp437;
+  if (utf8) {
+    cells = Utf8TextCells(text, options.line_end_char);
+    text = cells;
+    local.line_end_char = '\n';
+    ConvertHeaderTexts(options.charset, message.header);
+  }
+  const QwkTextHead head = ReadQwkTextHead(text, local.line_end_char);
+  ApplyQwkTextHead(head, message.header);
+  std::vector<MessageLine> lines =
+      DecodeText(text.subspan(head.body_start), local, message.kludges);
+  // The control lines stand before the text's own kludge lines, whose values come later
+  // and so count.
+  KludgeValues from_head;
+  std::vector<MessageLine> control;
+  for (std::size_t i = 0; i < head.kludge_lines.size(); ++i) {
+    if (head.from_at_kludge[i]) from_head.Take(head.kludge_lines[i]);
+    if (!options.hide_kludges) {
+      control.push_back(MessageLine{head.kludge_lines[i], LineKind::kKludge});
+    }
+  }
+  for (std::size_t k = 0; k < kKludgeKindCount; ++k) {
+    if (message.kludges.values[k].empty()) message.kludges.values[k] = from_head.values[k];
+  }
+  lines.insert(lines.begin(), control.begin(), control.end());
+  return lines;
+}
+
+}  // namespace
+
 DecodedMessage DecodeMessageBytes(std::span<const std::uint8_t> bytes,
                                   const DecodeOptions& options) {
   DecodedMessage message;
@@ -267,9 +315,10 @@ DecodedMessage DecodeMessageBytes(std::span<const std::uint8_t> bytes,
     // The last block of a QWK message is filled up with blanks.
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == ' ') --end;
-    text = text.first(end);
+    message.lines = DecodeQwkText(text.first(end), options, message);
+  } else {
+    message.lines = DecodeText(text, options, message.kludges);
   }
-  message.lines = DecodeText(text, options, message.kludges);
   const std::string output(platform::TrimBlanks(options.output_file.string()));
   if (!output.empty()) message.output_error = WriteLinesFile(output, message.lines);
   return message;

@@ -32,6 +32,12 @@
 // lines ("...", " * ", " \xFE "); otherwise the end marker, when given, is appended as the
 // last line. Finally, with an output file, the lines are written to it (CR LF line ends).
 //
+// QWK messages first have the control lines at the top of their text read
+// (qwk_text_head.h): the QWKE values go into the header, and the lines become kludge lines
+// in front of the others (dropped when kludges are hidden; the @-kludges give their values
+// to KludgeValues). A QWK text in UTF-8 (DecodeOptions::charset) is turned into code page
+// 437 cells before anything else, its header texts as well.
+//
 // Everything here is pure over bytes except the output file. Bytes are code page 437 and
 // pass through unchanged. Line numbers, where used, are 1-based.
 
@@ -46,6 +52,7 @@
 #include "platform/data/string_list.h"
 #include "store/messages/message_bundle.h"
 #include "store/messages/message_header.h"
+#include "store/messages/qwk_text_head.h"
 
 namespace poread::store {
 
@@ -134,6 +141,8 @@ struct DecodeOptions {
   std::uint8_t line_end_char = kDefaultLineEndChar;  ///< Session::line_break_char
   /// The end marker (language text 195); empty for none.
   std::string end_marker;
+  /// QWK: how the message's text is encoded (QwkLongHeaders::CharsetOf).
+  TextCharset charset = TextCharset::kCp437;
 };
 
 /// A decoded message.

@@ -56,6 +56,7 @@ bool Arrive(ReaderState& r) {
   options.hide_kludges = env.config.Get(config::kSkipMailKludgeLines);
   options.show_seen_by = env.config.Get(config::kDisplaySeenByLine);
   options.output_file.clear();
+  options.charset = env.packet.long_headers.CharsetOf(r.entry.BundlePos);
   r.decoded = DecodeMessage(buffer, options);
   env.packet.long_headers.Apply(r.entry.BundlePos, r.decoded.header);  // HEADERS.DAT's texts
   buffer.Free();

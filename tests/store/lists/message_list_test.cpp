@@ -106,6 +106,37 @@ TEST(SortList, ThreadMovesTheOriginalInFrontOfItsFirstReply) {
   EXPECT_EQ(Numbers(entries), (std::vector<std::uint16_t>{1, 3, 4, 2}));
 }
 
+// With message identifiers, answers follow what they answer whatever their subjects.
+TEST(SortList, ThreadFollowsMessageIdentifiers) {
+  auto with = [](ListEntry e, std::string id, std::string reply) {
+    e.MessageId = std::move(id);
+    e.ReplyId = std::move(reply);
+    return e;
+  };
+  std::vector<ListEntry> entries = {
+      with(Entry(1, 1, "", "", "Zoo trip", "260111100000"), "<1>", ""),
+      with(Entry(1, 2, "", "", "Re: Zoo trip", "260111110000"), "<2>", "<1>"),
+      with(Entry(1, 3, "", "", "Apples", "260111090000"), "<3>", ""),
+      with(Entry(1, 4, "", "", "Changed the subject", "260111120000"), "<4>", "<2>"),
+      with(Entry(1, 5, "", "", "Re: Zoo trip", "260111105000"), "<5>", "<1>"),
+      with(Entry(1, 6, "", "", "Re: Apples", "260111130000"), "<6>", "<missing>"),
+      // A circle of answers is cut, and nothing is lost.
+      with(Entry(1, 7, "", "", "Loop", "260111140000"), "<7>", "<8>"),
+      with(Entry(1, 8, "", "", "Loop", "260111150000"), "<8>", "<7>"),
+  };
+  SortList(entries, 1, "");
+  // Threads by their first message's key (Apples, Loop, Zoo trip); answers by date, depth
+  // first; an answer to a message not in the list stands by its own subject.
+  EXPECT_EQ(Numbers(entries), (std::vector<std::uint16_t>{3, 6, 8, 7, 1, 5, 2, 4}));
+
+  // Identifiers without a link between listed messages leave the subject threads.
+  std::vector<ListEntry> unlinked = {
+      with(Entry(1, 1, "", "", "Hello", "960111120000"), "<1>", ""),
+      with(Entry(1, 2, "", "", "Re: Hello", "960111110000"), "<2>", "<elsewhere>")};
+  SortList(unlinked, 1, "");
+  EXPECT_EQ(Numbers(unlinked), (std::vector<std::uint16_t>{1, 2}));
+}
+
 TEST(ThreadPass, StripTextDecidesWhetherSubjectsMatch) {
   const std::vector<ListEntry> sorted = {Entry(1, 1, "", "", "Re: [list] Topic", ""),
                                          Entry(1, 2, "", "", "Topic", "")};
