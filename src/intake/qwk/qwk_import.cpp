@@ -272,7 +272,7 @@ std::unordered_map<std::int32_t, std::int32_t> PersonalBlocks(std::span<const st
 
 // One NDX record and what its block holds.
 struct ListedRecord {
-  enum Header : std::uint8_t { kUnread, kUnreadable, kBad, kMessage };
+  enum Header : std::uint8_t { kUnread, kUnreadable, kBad, kHeaderOnly, kMessage };
   std::int32_t block = -1;  ///< 0-based; -1 when the record names no block
   std::int32_t number = 0;
   Header header = kUnread;
@@ -330,7 +330,9 @@ void LookUpHeaders(std::vector<ListedRecord>& records, QwkBlockSource& blocks) {
     } else {
       const HeaderFacts facts = FactsOf(block);
       rec.number = facts.number;
-      if (facts.number <= 0 || facts.blocks == 0) {
+      if (facts.blocks == 1) {
+        rec.header = ListedRecord::kHeaderOnly;
+      } else if (facts.number <= 0 || facts.blocks == 0) {
         rec.header = ListedRecord::kBad;
       } else {
         rec.header = ListedRecord::kMessage;
@@ -507,6 +509,7 @@ QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::
         bad += static_cast<std::int64_t>(next - r);  // this record and the rest of the file
         break;
       }
+      if (rec.header == ListedRecord::kHeaderOnly) continue;  // a vote or the like: no message
       if (rec.header == ListedRecord::kBad || stored >= room) {
         ++bad;
         continue;
@@ -555,7 +558,9 @@ QwkIndexBuild ScanMessages(QwkBlockSource& blocks, std::string_view user_name_up
   std::int64_t at = 1;
   while (at < last && blocks.Read(at, block) && !store::IsQwkEndBlock(block)) {
     const HeaderFacts facts = FactsOf(block);
-    if (facts.blocks == 0) {
+    // A count of 0 is no header; a count of 1 is a header without text (a vote, a poll):
+    // neither is a message.
+    if (facts.blocks <= 1) {
       ++at;
       continue;
     }

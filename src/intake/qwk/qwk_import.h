@@ -179,24 +179,26 @@ struct QwkIndexBuild {
 
 /// The NDX road. The index is made for the records listed (at most one message per block
 /// of MESSAGES.DAT) and gets one entry per record whose block holds a header with a
-/// message number above 0 and a block count above 0: MailKind 'D' when an unmatched
+/// message number above 0 and a block count above 1: MailKind 'D' when an unmatched
 /// PERSONAL.NDX record names the same block (each of those records matches once), the
-/// file's conference, BundlePos = the 0-based block. A record whose block cannot be read,
-/// or whose block starts and ends with 0xFF or with 0, ends its file; it and the records
-/// after it count as bad, as do records with a bad header and records beyond the room
-/// made. Entries stand in file order, then record order; the header blocks are read
+/// file's conference, BundlePos = the 0-based block. A header with block count 1 has no
+/// text (a vote record) and is passed over without counting. A record whose block cannot
+/// be read, or whose block starts and ends with 0xFF or with 0, ends its file; it and the
+/// records after it count as bad, as do records with a bad header and records beyond the
+/// room made. Entries stand in file order, then record order; the header blocks are read
 /// in ascending order whatever the order of the records, so the file is passed once.
 QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::uint8_t> personal,
                            QwkBlockSource& blocks, store::MessageIndex& index);
 
 /// The scan road: walks the headers from block 1 to the end of the file or an end block
-/// (first and last bytes 0xFF). A header with block count 0 (or not a number) is passed
-/// over by one block; one with a message number that is not above 0 counts as bad;
-/// every other is a message, 'D' when its To equals `user_name_upper` without regard to
-/// case (a To field filled to its 25 characters matches a longer name that starts with
-/// it). The next header follows the block count. Each message's record (uint16 number,
-/// int16 conference, char kind, int32 block) goes to the work file `work_file`, from
-/// which the index is made once the count is known; the work file is deleted afterwards.
+/// (first and last bytes 0xFF). A header with block count 0 (or not a number) or 1 (a
+/// header without text, such as a vote record) is passed over by one block; one with a
+/// message number that is not above 0 counts as bad; every other is a message, 'D' when
+/// its To equals `user_name_upper` without regard to case (a To field filled to its 25
+/// characters matches a longer name that starts with it). The next header follows the
+/// block count. Each message's record (uint16 number, int16 conference, char kind, int32
+/// block) goes to the work file `work_file`, from which the index is made once the count
+/// is known; the work file is deleted afterwards.
 QwkIndexBuild ScanMessages(QwkBlockSource& blocks, std::string_view user_name_upper,
                            const std::filesystem::path& work_file, store::MessageIndex& index);
 

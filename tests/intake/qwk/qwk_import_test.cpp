@@ -362,6 +362,34 @@ TEST(QwkNdx, UnreadableBlocksEndTheirFile) {
   }
 }
 
+// Header blocks without text (vote records) are no messages, listed in an NDX file or met
+// by the scan, and they are not bad either.
+TEST(QwkNdx, HeaderOnlyRecordsAreNoMessagesOnEitherRoad) {
+  test::ScratchDir dir;
+  QwkPacketGen gen;
+  QwkGenMessage m;
+  m.conference = 1;
+  gen.Message(m);
+  QwkGenMessage vote = m;
+  vote.status = 'V';
+  vote.text.clear();
+  vote.in_ndx = false;
+  const std::int32_t vote_at = gen.Message(vote);
+  gen.Message(vote);
+  gen.Message(m);
+  gen.NdxRecord(1, static_cast<std::uint32_t>(vote_at) + 1);  // one producer lists it
+  NdxRun ndx = RunNdx(gen, {});
+  EXPECT_EQ(ndx.build.good, 2);
+  EXPECT_EQ(ndx.build.bad, 0);
+
+  const auto messages = gen.MessagesDat();
+  QwkMemoryBlocks blocks(messages);
+  store::MessageIndex index;
+  const QwkIndexBuild scan = ScanMessages(blocks, "", dir / kScanWorkFileName, index);
+  EXPECT_EQ(scan.good, 2);
+  EXPECT_EQ(scan.bad, 0);
+}
+
 // The blocks a source was asked for, in order.
 class RecordingBlocks final : public QwkBlockSource {
  public:
