@@ -190,6 +190,7 @@ void ImportQwk(IntakeEnv& env, const QwkReplySplitter& split) {
       d.UserNameUpper = c.user_name_upper;
       d.AutoBulletins = c.auto_bulletins;
       d.ReplyLimits = {c.reply_limits.from, c.reply_limits.to, c.reply_limits.subject};
+      if (!imported.alias.empty()) d.Alias = imported.alias;
       ReadDoorId(work, d);
     } else {
       pf::TimedNotice(env.kit, kNoControlFileText, kNoControlFileSeconds);

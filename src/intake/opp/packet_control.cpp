@@ -351,6 +351,8 @@ bool PcrcMatches(const std::filesystem::path& work_dir, std::span<const std::uin
 }
 
 void ParseDoorId(std::span<const std::uint8_t> bytes, store::PacketDescription& description) {
+  description.MixedCase = false;
+  description.ControlTypes.clear();
   description.DoorId = "UNKNOWN";
   description.DoorVersion = "UNKNOWN";
   description.BbsId = "UNKNOWN";
@@ -359,6 +361,14 @@ void ParseDoorId(std::span<const std::uint8_t> bytes, store::PacketDescription& 
     if (l.starts_with("CONTROLTYPE")) {
       if (const auto n = LimitAfter(l, "CP_FREQ")) description.FileRequestLimit = *n;
       if (const auto n = LimitAfter(l, "CP_FUPLOAD")) description.UploadLimit = *n;
+      const auto v = ValueAfterEquals(l);
+      const std::string_view type = v ? platform::TrimBlanksAndTabs(*v) : std::string_view();
+      if (!type.empty() && description.ControlTypes.size() < store::kMaxControlTypes) {
+        description.ControlTypes.push_back(platform::Cut(type, store::kControlTypeCapacity));
+      }
+    } else if (l.starts_with("MIXEDCASE")) {
+      const auto v = ValueAfterEquals(l);
+      description.MixedCase = v && platform::EqualNoCase(platform::TrimBlanksAndTabs(*v), "YES");
     } else if (l.starts_with("DOOR")) {
       if (const auto v = ValueAfterEquals(l))
         description.DoorId = platform::Cut(*v, store::kDoorIdCapacity);

@@ -19,7 +19,9 @@
 // inversion of the usual CRC-32. A mismatch means the control file is not to be read.
 //
 // DOOR.ID is text; lines are matched case-sensitively by their start: DOOR, VERSION,
-// SYSTEM and CONTROLTYPE, values after the first "=" with leading blanks removed.
+// SYSTEM, CONTROLTYPE and MIXEDCASE, values after the first "=" with leading blanks
+// removed. Every CONTROLTYPE value is kept (the door's commands the reply may carry), and
+// "MIXEDCASE = YES" (any case) tells that the door takes names and subjects in mixed case.
 //
 // Parsers read bytes only; the file helpers find the files without regard to case.
 

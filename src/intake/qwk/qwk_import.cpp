@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "intake/qwk/toreader_ext.h"
 #include "platform/data/byte_io.h"
 #include "platform/data/large_array.h"
 #include "platform/os/dos_files.h"
@@ -754,7 +755,13 @@ QwkImport ImportQwkPacket(const fs::path& work_dir, store::MessageBundle& bundle
                           const QwkImportOptions& options) {
   QwkImport result;
   result.control = ReadControlDat(work_dir, options.control);
-  if (result.control) BuildConferenceTable(*result.control, result.conferences, result.counters);
+  if (result.control) {
+    BuildConferenceTable(*result.control, result.conferences, result.counters);
+    // A QWKE door describes the conferences further in TOREADER.EXT.
+    const ToReaderExt ext = ReadToReaderExt(work_dir.string());
+    ApplyAreaFlags(ext, result.conferences);
+    result.alias = ext.alias;
+  }
   QwkIndexOptions index_options;
   index_options.scan_qwk = options.scan_qwk;
   if (result.control) index_options.user_name_upper = result.control->user_name_upper;

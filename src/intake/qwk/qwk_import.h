@@ -275,10 +275,13 @@ struct QwkImport {
   store::QwkLongHeaders long_headers;
   /// Names written to BULLETIN.LST (-1: it could not be written).
   int bulletins = 0;
+  /// The user's alias from TOREADER.EXT (empty when it names none).
+  std::string alias;
 };
 
-/// Reads CONTROL.DAT, builds the conference table, imports the index (the user name of
-/// CONTROL.DAT finds personal mail in a scan), loads HEADERS.DAT and builds BULLETIN.LST.
+/// Reads CONTROL.DAT, builds the conference table (with the conference attributes of
+/// TOREADER.EXT, toreader_ext.h), imports the index (the user name of CONTROL.DAT finds
+/// personal mail in a scan), loads HEADERS.DAT and builds BULLETIN.LST.
 QwkImport ImportQwkPacket(const std::filesystem::path& work_dir, store::MessageBundle& bundle,
                           const QwkImportOptions& options);
 

@@ -63,6 +63,8 @@ inline constexpr std::size_t kTimeZoneCapacity = 18;
 inline constexpr std::size_t kAutoBulletinCapacity = 40;
 inline constexpr std::size_t kMaxAltAddresses = 5;
 inline constexpr std::size_t kMaxAutoBulletins = 10;
+inline constexpr std::size_t kMaxControlTypes = 64;
+inline constexpr std::size_t kControlTypeCapacity = 20;
 
 inline constexpr std::string_view kDefaultBbsName = "--- NO BOARD NAME DEFINED --- ";
 inline constexpr std::string_view kDefaultDoorId = "Caldin Pondra";
@@ -131,6 +133,14 @@ struct PacketDescription {
 
   /// QWK reply field limits; reset to the defaults at every opening.
   ReplyFieldLimits ReplyLimits;
+
+  // From DOOR.ID (QWK).
+  /// "MIXEDCASE = YES": the door takes names and subjects of replies in mixed case, so
+  /// the reply writer keeps their case.
+  bool MixedCase = false;
+  /// The CONTROLTYPE values (at most 64 of at most 20 characters): the commands the door
+  /// takes in a reply ("ADD", "DROP", "RESET", ...).
+  std::vector<std::string> ControlTypes;
 
   // Set while the packet is opened.
   bool ControlFileRead = false;   ///< PCONTROL.DAT was read (its CRC matched or was absent)

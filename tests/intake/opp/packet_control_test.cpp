@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/test_support.h"
 
 namespace poread::intake {
@@ -203,6 +206,38 @@ TEST(DoorId, Keywords) {
   EXPECT_EQ(d.BbsId, "PCBoard 15");
   EXPECT_EQ(d.FileRequestLimit, 12);
   EXPECT_EQ(d.UploadLimit, 7);
+}
+
+TEST(DoorId, MixedCaseAndControlTypes) {
+  struct Case {
+    const char* text;
+    bool mixed_case;
+    std::vector<std::string> control_types;
+  };
+  const Case cases[] = {
+      {"DOOR = Synchronet\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\nCONTROLTYPE = YOURS\r\n"
+       "MIXEDCASE = YES\r\n",
+       true,
+       {"ADD", "DROP", "YOURS"}},
+      {"MIXEDCASE = yes  \r\nCONTROLTYPE = CP_FREQ 12\r\n", true, {"CP_FREQ 12"}},
+      {"MIXEDCASE = NO\r\nCONTROLTYPE =\r\nCONTROLTYPE\r\n", false, {}},
+      {"MIXEDCASE\r\nmixedcase = YES\r\n", false, {}},  // keys are matched in upper case
+  };
+  for (const Case& k : cases) {
+    store::PacketDescription d;
+    d.MixedCase = true;
+    d.ControlTypes = {"left over"};
+    ParseDoorId(Bytes(k.text), d);
+    EXPECT_EQ(d.MixedCase, k.mixed_case) << k.text;
+    EXPECT_EQ(d.ControlTypes, k.control_types) << k.text;
+  }
+  // A door that names more commands than a description keeps: the first 64, each cut.
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += "CONTROLTYPE = " + std::string(30, 'A' + i % 26) + "\r\n";
+  store::PacketDescription d;
+  ParseDoorId(Bytes(many), d);
+  ASSERT_EQ(d.ControlTypes.size(), store::kMaxControlTypes);
+  EXPECT_EQ(d.ControlTypes[0], std::string(store::kControlTypeCapacity, 'A'));
 }
 
 TEST(DoorId, MissingFileLeavesUnknown) {
