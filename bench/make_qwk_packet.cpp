@@ -6,6 +6,9 @@
 // blocks (default 4). LAYOUT is "mixed" (the default: conferences mixed through
 // MESSAGES.DAT in short runs, as real packets have them) or "grouped" (each conference's
 // messages together).
+//   make_qwk_packet DIR|NAME.QWK synchronet [FILLER]
+// writes a packet in the style of a current Synchronet system instead
+// (tests/support/synchronet_packet.h), with FILLER more messages (default 40).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 
 #include "platform/zip/zip_archive.h"
 #include "support/qwk_packet_gen.h"
+#include "support/synchronet_packet.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +33,21 @@ bool EndsWithQwk(const std::string& name) {
 // The generator the command line asks for; empty after a usage message.
 std::optional<poread::test::QwkPacketGen> Generator(int argc, char** argv) {
   using Gen = poread::test::QwkPacketGen;
+  if (argc >= 3 && std::string(argv[2]) == "synchronet") {
+    const long filler = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 40;
+    if (filler < 0 || filler > 100000) {
+      std::fprintf(stderr, "0 <= filler <= 100000\n");
+      return std::nullopt;
+    }
+    Gen gen;
+    poread::test::BuildSynchronetPacket(gen, static_cast<std::int32_t>(filler));
+    return gen;
+  }
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: %s DIR|NAME.QWK MESSAGES CONFERENCES [MAX_TEXT_BLOCKS [mixed|grouped]]\n",
-                 argv[0]);
+                 "usage: %s DIR|NAME.QWK MESSAGES CONFERENCES [MAX_TEXT_BLOCKS [mixed|grouped]]\n"
+                 "       %s DIR|NAME.QWK synchronet [FILLER]\n",
+                 argv[0], argv[0]);
     return std::nullopt;
   }
   const long messages = std::strtol(argv[2], nullptr, 10);

@@ -43,6 +43,9 @@ struct QwkGenMessage {
   std::string blocks_field;
   /// List the message in its conference's NDX file.
   bool in_ndx = true;
+  /// Take the text's bytes as they are: "\n" stays LF instead of becoming the QWK
+  /// line-end byte (UTF-8 texts end their lines with LF).
+  bool raw_text = false;
 };
 
 class QwkPacketGen {
@@ -64,7 +67,7 @@ class QwkPacketGen {
     const auto header_at = static_cast<std::int32_t>(blocks_.size());
     std::string text = m.text;
     for (char& c : text) {
-      if (c == '\n') c = static_cast<char>(0xE3);
+      if (c == '\n' && !m.raw_text) c = static_cast<char>(0xE3);
     }
     const std::size_t text_blocks = (text.size() + 127) / 128;
     std::array<std::uint8_t, 128> h{};
@@ -100,6 +103,11 @@ class QwkPacketGen {
     if (m.in_ndx) ndx_[m.conference].push_back(header_at);
     if (Upper(m.to) == Upper(user_)) personal_.push_back(header_at);
     return header_at;
+  }
+
+  /// Adds a further file to the packet (HEADERS.DAT, TOREADER.EXT, DOOR.ID, ...).
+  void ExtraFile(std::string name, std::string contents) {
+    extra_files_[std::move(name)] = std::move(contents);
   }
 
   /// Appends a raw block (an end marker, garbage).
@@ -159,13 +167,14 @@ class QwkPacketGen {
     return out;
   }
 
-  /// Writes the packet's files into `dir`: CONTROL.DAT, MESSAGES.DAT, the NDX files
-  /// (named with three digits, more when the number needs them) and PERSONAL.NDX when
-  /// some message is addressed to the user.
+  /// Writes the packet's files into `dir`: CONTROL.DAT, MESSAGES.DAT, the extra files, the
+  /// NDX files (named with three digits, more when the number needs them) and
+  /// PERSONAL.NDX when some message is addressed to the user.
   void Write(const std::filesystem::path& dir, bool with_ndx = true) const {
     WriteFile(dir / "CONTROL.DAT", ControlDat());
     const auto messages = MessagesDat();
     WriteFile(dir / "MESSAGES.DAT", std::string(messages.begin(), messages.end()));
+    for (const auto& [name, contents] : extra_files_) WriteFile(dir / name, contents);
     if (!with_ndx) return;
     for (const auto& [conference, bytes] : NdxFiles()) {
       char name[32];
@@ -273,6 +282,7 @@ class QwkPacketGen {
   std::map<std::int32_t, std::vector<std::int32_t>> ndx_;
   std::map<std::int32_t, std::vector<std::uint32_t>> ndx_raw_;
   std::vector<std::int32_t> personal_;
+  std::map<std::string, std::string> extra_files_;
   std::int32_t messages_ = 0;
 };
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "intake/qwk/toreader_ext.h"
 #include "platform/zip/zip_archive.h"
 #include "store/messages/mail_fdx.h"
 #include "support/qwk_packet_gen.h"
+#include "support/synchronet_packet.h"
 #include "support/test_support.h"
 
 namespace poread::intake {
@@ -828,6 +830,40 @@ TEST(QwkBulletins, ListsTheBulletinFiles) {
   EXPECT_EQ(BuildBulletinList(dir.path()), 2);
   EXPECT_EQ(test::ReadText(dir / "bulletin.lst"), "blt-1.txt\nBLT-2\n");
   EXPECT_FALSE(fs::exists(dir / kBulletinListName));
+}
+
+// A packet of a current Synchronet system: the same per-conference counts by both roads
+// (its vote records are no messages), its conferences described by TOREADER.EXT, and
+// HEADERS.DAT read.
+TEST(QwkImport, SynchronetStylePacketReadsAlikeOnBothRoads) {
+  test::ScratchDir dir;
+  QwkPacketGen gen;
+  const test::SynchronetFacts facts = test::BuildSynchronetPacket(gen, 30);
+  gen.Write(dir.path());
+  ASSERT_EQ(facts.votes, 3);
+  std::map<std::int32_t, std::int32_t> expected = facts.per_conference;
+  expected[-1] = 1;  // the e-mail to the user
+  std::int32_t total = 0;
+  for (const auto& [conference, count] : facts.per_conference) total += count;
+
+  for (const bool scan : {false, true}) {
+    SCOPED_TRACE(scan ? "scan" : "NDX files");
+    Opened o;
+    OpenPacket(dir.path(), o, scan);
+    EXPECT_EQ(o.import.report.source, scan ? QwkIndexSource::kScan : QwkIndexSource::kNdxFiles);
+    EXPECT_EQ(o.import.report.total, total);
+    EXPECT_EQ(o.import.report.bad, 0);
+    EXPECT_EQ(Totals(o.import.counters), expected);
+    EXPECT_EQ(o.import.alias, "Tester");
+    const auto at = o.import.conferences.Find(1002);
+    ASSERT_TRUE(at.has_value());
+    const store::ConferenceRec& tech = o.import.conferences.at(*at);
+    EXPECT_EQ(tech.AN, store::anPrivateOnly | store::anPublicOnly);  // read-only
+    EXPECT_EQ(tech.ExtraText, kForcedAreaText);
+    ASSERT_NE(o.import.long_headers.Find(facts.long_names_block), nullptr);
+    EXPECT_EQ(o.import.long_headers.Find(facts.long_names_block)->From, test::kSyncLongFrom);
+    EXPECT_EQ(o.import.long_headers.CharsetOf(facts.utf8_block), store::TextCharset::kUtf8);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
