@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "store/messages/message_header.h"
 #include "store/messages/packet_description.h"
 
@@ -52,28 +53,13 @@ std::string_view NextWord(std::string_view& rest) {
   return word;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
-bool IsWord(std::string_view word, std::string_view name) {
-  if (word.size() != name.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 32) : word[i];
-    if (c != name[i]) return false;
-  }
-  return true;
-}
-
 void ReadLine(std::string_view line, ToReaderExt& ext) {
   std::string_view rest = line;
   const std::string_view id = NextWord(rest);
-  if (IsWord(id, "ALIAS")) {
-    const std::string_view alias = TrimBlanks(rest);
+  if (platform::AsciiEqualNoCase(id, "ALIAS")) {
+    const std::string_view alias = platform::TrimBlanksAndTabs(rest);
     ext.alias = std::string(alias.substr(0, std::min(alias.size(), store::kAliasCapacity)));
-  } else if (IsWord(id, "AREA")) {
+  } else if (platform::AsciiEqualNoCase(id, "AREA")) {
     const auto number = store::DecimalValue(NextWord(rest));
     if (!number || *number < 0 || *number > 0xFFFF) return;
     ext.areas.push_back(ToReaderArea{*number, std::string(NextWord(rest))});

@@ -166,43 +166,15 @@ std::string Utf8ToCp437(std::string_view text, char replacement) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else {
+    const std::optional<char32_t> cp = NextUtf8(text, i);
+    if (!cp) {
       out.push_back(replacement);
       ++i;
       continue;
     }
-    bool ok = i + static_cast<std::size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto b = static_cast<std::uint8_t>(text[i + k]);
-      if ((b & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (b & 0x3F);
-      }
-    }
-    if (!ok) {
-      out.push_back(replacement);
-      ++i;
-      continue;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
     // Line ends, tabs and other controls pass through as themselves.
-    const auto byte =
-        cp < 0x20 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(cp)) : UnicodeToCp437(cp);
+    const auto byte = *cp < 0x20 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cp))
+                                 : UnicodeToCp437(*cp);
     out.push_back(byte ? static_cast<char>(*byte) : replacement);
   }
   return out;

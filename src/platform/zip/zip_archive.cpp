@@ -270,7 +270,9 @@ int ReadDeflated(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
   return got == stored.size() ? kZipOk : kZipBadCrc;
 }
 
-// Inflates `stored` into `out` (exactly `size` bytes) and checks the CRC-32.
+// Inflates `stored` into `out` (exactly `size` bytes) and checks the CRC-32. The check
+// value is libdeflate's own, which runs at memory speed over members of many megabytes
+// (platform::Crc32 is the table-driven one for the program's small records).
 bool Inflate(libdeflate_decompressor* inflater, const std::vector<std::uint8_t>& stored,
              std::uint8_t* out, std::size_t size, std::uint32_t crc) {
   std::size_t produced = 0;

@@ -100,9 +100,7 @@ void ReadWhenWritten(std::string_view value, QwkLongHeader& h) {
                            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
                          });
   if (zone.empty() && zone_word) {
-    zone = "0x";
-    for (char c : rest)
-      zone.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    zone = "0x" + platform::AsciiUpper(rest);
   }
   h.TimeZone = zone;
 }
