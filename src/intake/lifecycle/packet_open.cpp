@@ -191,6 +191,7 @@ void ImportQwk(IntakeEnv& env, const QwkReplySplitter& split) {
       d.AutoBulletins = c.auto_bulletins;
       d.ReplyLimits = {c.reply_limits.from, c.reply_limits.to, c.reply_limits.subject};
       if (!imported.alias.empty()) d.Alias = imported.alias;
+      d.Qwke = imported.qwke;
       ReadDoorId(work, d);
     } else {
       pf::TimedNotice(env.kit, kNoControlFileText, kNoControlFileSeconds);

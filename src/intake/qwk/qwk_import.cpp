@@ -761,6 +761,7 @@ QwkImport ImportQwkPacket(const fs::path& work_dir, store::MessageBundle& bundle
     const ToReaderExt ext = ReadToReaderExt(work_dir.string());
     ApplyAreaFlags(ext, result.conferences);
     result.alias = ext.alias;
+    result.qwke = ext.present;
   }
   QwkIndexOptions index_options;
   index_options.scan_qwk = options.scan_qwk;

@@ -277,6 +277,9 @@ struct QwkImport {
   int bulletins = 0;
   /// The user's alias from TOREADER.EXT (empty when it names none).
   std::string alias;
+  /// The door speaks QWKE (the packet has TOREADER.EXT): replies may carry long names and
+  /// subjects in QWKE lines.
+  bool qwke = false;
 };
 
 /// Reads CONTROL.DAT, builds the conference table (with the conference attributes of

@@ -94,7 +94,9 @@ ToReaderExt ReadToReaderExt(const std::string& work_dir) {
   std::vector<std::uint8_t> bytes;
   char c = 0;
   while (bytes.size() < kFileLimit && in.get(c)) bytes.push_back(static_cast<std::uint8_t>(c));
-  return ParseToReaderExt(bytes);
+  ToReaderExt ext = ParseToReaderExt(bytes);
+  ext.present = true;
+  return ext;
 }
 
 AreaAttributes AttributesOf(std::string_view flags) {

@@ -47,7 +47,8 @@ struct ToReaderArea {
 
 /// What TOREADER.EXT says.
 struct ToReaderExt {
-  std::string alias;  ///< at most 35 characters; empty when not given
+  bool present = false;  ///< the packet has the file: its door speaks QWKE
+  std::string alias;     ///< at most 35 characters; empty when not given
   std::vector<ToReaderArea> areas;
   friend bool operator==(const ToReaderExt&, const ToReaderExt&) = default;
 };

@@ -138,6 +138,9 @@ struct PacketDescription {
   /// "MIXEDCASE = YES": the door takes names and subjects of replies in mixed case, so
   /// the reply writer keeps their case.
   bool MixedCase = false;
+  /// The door speaks QWKE (TOREADER.EXT came with the packet): a reply's To and Subject
+  /// longer than the block's 25 characters may go whole into QWKE lines of its text.
+  bool Qwke = false;
   /// The CONTROLTYPE values (at most 64 of at most 20 characters): the commands the door
   /// takes in a reply ("ADD", "DROP", "RESET", ...).
   std::vector<std::string> ControlTypes;

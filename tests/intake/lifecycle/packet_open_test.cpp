@@ -9,6 +9,7 @@
 #include "intake/packet_list/bbs_info.h"
 #include "session/services/problem_ids.h"
 #include "store/messages/mail_fdx.h"
+#include "support/synchronet_packet.h"
 
 namespace poread::intake {
 namespace {
@@ -187,6 +188,26 @@ TEST_F(PacketOpenTest, QwkPacketFromTheSharedFixtures) {
   EXPECT_EQ(s_.packet.counters.Get(0), (store::ConfTotals{1, 0}));
   EXPECT_FALSE(s_.message_base_missing);
   EXPECT_NE(LogText().find("(QWK PACKET)"), std::string::npos);
+}
+
+// What the reply writer needs of a current door: QWKE (TOREADER.EXT came with the packet),
+// mixed case, the alias; a classic packet has none of them.
+TEST_F(PacketOpenTest, QwkeDoorIsNotedForReplies) {
+  test::QwkPacketGen gen;
+  test::BuildSynchronetPacket(gen);
+  gen.Write(Work());
+  ChoosePacket("SYNC.QWK", "SYNC.REP");
+  ASSERT_EQ(RecognisePacket(env_, false).outcome, Recognition::kOpened);
+  const store::PacketDescription& d = s_.packet.description;
+  EXPECT_TRUE(d.Qwke);
+  EXPECT_TRUE(d.MixedCase);
+  EXPECT_EQ(d.Alias, "Tester");
+
+  fs::remove(Work() / "TOREADER.EXT");
+  fs::remove(Work() / "DOOR.ID");
+  ASSERT_EQ(RecognisePacket(env_, false).outcome, Recognition::kOpened);
+  EXPECT_FALSE(s_.packet.description.Qwke);
+  EXPECT_FALSE(s_.packet.description.MixedCase);
 }
 
 TEST_F(PacketOpenTest, FinishingCountsRepliesAndNotesTheSysop) {

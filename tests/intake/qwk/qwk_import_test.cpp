@@ -855,6 +855,7 @@ TEST(QwkImport, SynchronetStylePacketReadsAlikeOnBothRoads) {
     EXPECT_EQ(o.import.report.bad, 0);
     EXPECT_EQ(Totals(o.import.counters), expected);
     EXPECT_EQ(o.import.alias, "Tester");
+    EXPECT_TRUE(o.import.qwke);
     const auto at = o.import.conferences.Find(1002);
     ASSERT_TRUE(at.has_value());
     const store::ConferenceRec& tech = o.import.conferences.at(*at);

@@ -78,6 +78,7 @@ TEST(ToReaderExtTest, FileLookup) {
   EXPECT_EQ(ReadToReaderExt(dir.path().string()), ToReaderExt{});
   test::WriteText(dir / "toreader.ext", "ALIAS x\r\n");
   EXPECT_EQ(ReadToReaderExt(dir.path().string()).alias, "x");
+  EXPECT_TRUE(ReadToReaderExt(dir.path().string()).present);
 }
 
 }  // namespace
