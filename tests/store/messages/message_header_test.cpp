@@ -193,9 +193,10 @@ TEST(StoredHeader, LayoutByteForByte) {
   std::memcpy(want.data() + 36, h.To.data(), 35);  // byte 71 stays the terminator
   std::memcpy(want.data() + 72, "Subj", 4);
   std::memcpy(want.data() + 144, "07 Apr 24  10:59:00", 19);
+  // The dates go to disk with the date (high word in memory) in the low word.
   const std::uint8_t tail[] = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07, 0x0A,
-                               0x09, 0x0C, 0x0B, 0x44, 0x33, 0x22, 0x11, 0x88, 0x77,
-                               0x66, 0x55, 0xAA, 0x99, 0x05, 0x0C, 0xCC, 0xBB};
+                               0x09, 0x0C, 0x0B, 0x22, 0x11, 0x44, 0x33, 0x66, 0x55,
+                               0x88, 0x77, 0xAA, 0x99, 0x05, 0x0C, 0xCC, 0xBB};
   std::memcpy(want.data() + 164, tail, sizeof tail);
   EXPECT_EQ(raw, want);
 
@@ -207,6 +208,24 @@ TEST(StoredHeader, LayoutByteForByte) {
   // A field filled to its last byte without a terminator is cut to its capacity.
   std::memset(raw.data(), 'X', 36);
   EXPECT_EQ(DecodeStoredHeader(raw).From, std::string(35, 'X'));
+}
+
+TEST(StoredHeader, DatesOfAHeaderWrittenByHand) {
+  // A mail.dat lead-in as a door writes it: a message of 11 Oct 98 19:32 has its date
+  // word 0x254B in bytes 176-177 and its time word 0x9C00 in bytes 178-179; it arrived on
+  // 12 Oct 98 at 08:00:04 (0x254C, 0x4002).
+  std::array<std::uint8_t, kStoredHeaderSize> raw{};
+  std::memcpy(raw.data() + 0, "Sysop", 5);
+  std::memcpy(raw.data() + 144, "11 Oct 98  19:32:00", 19);
+  const std::uint8_t dates[] = {0x4B, 0x25, 0x00, 0x9C, 0x4C, 0x25, 0x02, 0x40};
+  std::memcpy(raw.data() + 176, dates, sizeof dates);
+
+  const MsgHeader h = DecodeStoredHeader(raw);
+  EXPECT_EQ(h.DateWritten, Packed(1998, 10, 11, 19, 32, 0));
+  EXPECT_EQ(h.DateArrived, Packed(1998, 10, 12, 8, 0, 4));
+  EXPECT_EQ(platform::DateText(h.DateWritten, 2), "Oct-11-98 7:32pm");
+  // Written back, the bytes are the ones read.
+  EXPECT_EQ(EncodeStoredHeader(h), raw);
 }
 
 TEST(HeaderDates, DateWrittenFromDateText) {
