@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/text/display_codes.h"
+
 namespace poread::output {
 namespace {
 
@@ -25,29 +27,7 @@ constexpr std::uint8_t kBackquote = '`';
 constexpr int kTabStop = 8;
 
 bool IsCommand(std::uint8_t ch) {
-  switch (ch) {
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'f':
-    case 'J':
-    case 'K':
-    case 'm':
-    case 's':
-    case 'u':
-      return true;
-    default:
-      return false;
-  }
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return platform::IsEscapeCommand(static_cast<char>(ch));
 }
 
 // The number the leading digits of `text` spell (at most `max_digits` of them); -1 when
@@ -99,19 +79,9 @@ void AnsiState::SetColour(Attr attr) {
 }
 
 std::optional<ColourCode> ColourCodeAt(std::string_view text, std::size_t pos) {
-  if (pos + 3 >= text.size() || text[pos] != '@') return std::nullopt;
-  std::size_t digits = 0;
-  if (text[pos + 1] == 'X') {
-    digits = pos + 2;
-  } else if (text[pos + 3] == '@') {
-    digits = pos + 1;
-  } else {
-    return std::nullopt;
-  }
-  const int high = HexValue(text[digits]);
-  const int low = HexValue(text[digits + 1]);
-  if (high < 0 || low < 0) return std::nullopt;
-  return ColourCode{static_cast<Attr>(high * 16 + low), 4};
+  const std::optional<std::uint8_t> attr = platform::ColourCodeByte(text, pos);
+  if (!attr) return std::nullopt;
+  return ColourCode{*attr, 4};
 }
 
 bool HasColourCode(std::string_view text) {
@@ -139,16 +109,8 @@ std::string PlainText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto ch = static_cast<std::uint8_t>(text[i]);
-    if (ch == kEsc || (ch == kBackquote && i + 1 < text.size() && text[i + 1] == '[')) {
-      // Up to and with the command character, or to the end.
-      std::size_t end = i + 1;
-      while (end < text.size() && !IsCommand(static_cast<std::uint8_t>(text[end]))) ++end;
-      i = std::min(end + 1, text.size());
-      continue;
-    }
-    if (std::optional<ColourCode> code = ColourCodeAt(text, i)) {
-      i += code->length;
+    if (const std::size_t code = platform::DisplayCodeLength(text, i)) {
+      i += code;
       continue;
     }
     out.push_back(text[i++]);

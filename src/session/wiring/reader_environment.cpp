@@ -58,13 +58,13 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
     KitReportView view(kit);
     ShowReport(view, ReportSettingsOf(s), kind, number, text);
   };
-  env.drawing.ansi_line = [&s](platform::Screen& screen, const platform::ScreenRect& area,
-                               std::string_view line, platform::Attr colour, bool page_start) {
-    if (page_start) s.ansi.SetColour(colour);
+  env.drawing.ansi_page = [&s](platform::Screen& screen, const platform::ScreenRect& area,
+                               std::span<const std::string_view> lines, platform::Attr colour) {
+    s.ansi.SetColour(colour);
     output::AnsiWriterOptions options;
     options.wrap = false;
     output::AnsiWriter writer(screen, area, s.ansi, options);
-    writer.Text(line);
+    for (const std::string_view line : lines) writer.Line(line);
   };
   env.drawing.colour_coded_line = [](platform::Screen& screen, platform::ScreenPos pos,
                                      std::string_view line, platform::Attr colour) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "config/record/record_file.h"
+#include "platform/text/display_codes.h"
 #include "platform/text/text.h"
 #include "store/messages/qwk_long_headers.h"
 
@@ -83,7 +84,7 @@ class TextDecoder {
     if (in_kludge_) {
       EndKludge();
     } else if (!line_.empty()) {
-      Emit(std::move(line_));
+      EmitText(std::move(line_));
     }
   }
 
@@ -113,7 +114,7 @@ class TextDecoder {
       EndKludge();
     } else if (!line_.empty()) {
       // Text before the kludge on the same line stays a line of its own.
-      Emit(std::move(line_));
+      EmitText(std::move(line_));
     }
     line_.assign(1, static_cast<char>(kKludgeStart));
     in_kludge_ = true;
@@ -131,9 +132,8 @@ class TextDecoder {
       EndKludge();
       return;
     }
-    Emit(std::move(line_));
+    EmitText(std::move(line_));
     line_.clear();
-    has_code_ = false;
   }
 
   void Add(char c) {
@@ -153,12 +153,22 @@ class TextDecoder {
         Emit(line_.substr(0, width_));
         line_.erase(0, width_);
       }
-    } else if (line_.size() >= kMaxLineLength) {
-      // Colour codes keep a line whole up to the room a line has.
-      Emit(std::move(line_));
-      line_.clear();
-      has_code_ = false;
     }
+  }
+
+  // A finished text line; one with display codes is wrapped here by its visible width,
+  // each code kept whole.
+  void EmitText(std::string line) {
+    if (has_code_) {
+      has_code_ = false;
+      if (line.size() > width_) {
+        for (const platform::TextSpan& span : platform::WrapVisibleSpans(line, width_)) {
+          Emit(line.substr(span.start, span.length));
+        }
+        return;
+      }
+    }
+    Emit(std::move(line));
   }
 
   void Emit(std::string line) {
@@ -185,7 +195,7 @@ class TextDecoder {
   std::size_t pos_ = 0;
   std::string line_;
   bool in_kludge_ = false;
-  bool has_code_ = false;  // the line holds ESC or "@" and is not broken at the width
+  bool has_code_ = false;  // the line holds ESC or "@": it is wrapped when it ends
 };
 
 bool IsTaglineOrOrigin(std::string_view line) {

@@ -20,9 +20,10 @@
 //   - every other byte is added to the line. A line that grows longer than the width and
 //     holds neither ESC nor "@" is broken at its last blank (the blank is dropped) or,
 //     without one, after the width-th character; the rest goes on as the current line.
-// Lines with ESC or "@" are not broken at the width (colour codes must stay whole), but
-// no line grows beyond kMaxLineLength: such a line is broken there, and a kludge line is
-// cut there. Text before a byte 1 on the same line is kept as a line of its own.
+// A line with ESC or "@" is wrapped when it ends, by its visible width: escape sequences
+// and "@" colour codes take no room and are never split (platform::WrapVisibleSpans), so
+// no character is lost. A kludge line is cut at kMaxLineLength. Text before a byte 1 on
+// the same line is kept as a line of its own.
 //
 // Each finished line is then emitted: "--- GE..." becomes "--- Scanned by Caldin Pondra";
 // in strip mode "--- VIA " lines (any case) are dropped; SEEN-BY lines are dropped unless
@@ -56,7 +57,7 @@
 
 namespace poread::store {
 
-/// No display line grows beyond this many characters.
+/// No kludge line grows beyond this many characters.
 inline constexpr std::size_t kMaxLineLength = 255;
 /// KludgeValues keep at most this many characters of a value.
 inline constexpr std::size_t kKludgeValueCapacity = 80;
@@ -120,7 +121,7 @@ LineKind ClassifyLine(std::string_view line);
 
 /// One display line.
 struct MessageLine {
-  std::string text;  ///< code page 437; at most kMaxLineLength characters before tabs grow
+  std::string text;  ///< code page 437
   LineKind kind = LineKind::kText;
   friend bool operator==(const MessageLine&, const MessageLine&) = default;
 };

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,10 +154,11 @@ struct ReaderActions {
 /// How the reader draws lines it cannot draw plainly. Empty procedures draw the line
 /// plainly.
 struct ReaderDrawing {
-  /// An ANSI line into one row (`area`); `page_start` for the first line of a page.
+  /// The lines of a page in ANSI mode, through one interpreter over the page's `area`
+  /// (one line a row unless the lines move the cursor), starting in `colour`.
   std::function<void(platform::Screen& screen, const platform::ScreenRect& area,
-                     std::string_view line, platform::Attr colour, bool page_start)>
-      ansi_line;
+                     std::span<const std::string_view> lines, platform::Attr colour)>
+      ansi_page;
   /// A line with "@" colour codes from `pos`, starting in `colour`.
   std::function<void(platform::Screen& screen, platform::ScreenPos pos, std::string_view line,
                      platform::Attr colour)>

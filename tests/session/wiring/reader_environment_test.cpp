@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kit/headless.h"
@@ -94,6 +95,25 @@ TEST_F(ReaderEnvironmentTest, AnsiViewShowsTheLinesUntilAKey) {
   EXPECT_EQ(hk.backend().At(1, 1).attr, 0x0A);
   EXPECT_FALSE(s.status_line_held);
   EXPECT_EQ(hk.kit().windows().Depth(), 0);
+}
+
+TEST_F(ReaderEnvironmentTest, ReaderPageAndAnsiViewDrawCursorMovesAlike) {
+  // A box, then a cursor move back up into it: the page is one interpreter run, not a
+  // row each, so the mark lands inside the box in the reader as in Alt-A's view.
+  const std::vector<std::string> art{"+--+", "|  |", "+--+", "\x1b[2A\x1b[1CX\x1b[2B"};
+  const std::vector<std::string_view> page(art.begin(), art.end());
+  const store::ReaderEnvironment env = ReaderEnvironmentOf(s, hk.kit());
+  env.drawing.ansi_page(hk.kit().screen(), pf::ScreenRect{5, 1, 23, 80}, page, 0x07);
+  const pf::Screen& screen = hk.kit().screen();
+  EXPECT_EQ(screen.RowText(6).substr(0, 4), "|X |");
+  EXPECT_EQ(screen.RowText(7).substr(0, 4), "+--+");
+  EXPECT_EQ(screen.RowText(8).substr(0, 4), "    ");
+
+  hk.backend().PushKey(pf::CharKey('x'));
+  ShowAnsiLines(s, hk.kit(), art);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[1].substr(0, 4), "|X |");
+  EXPECT_EQ(rows[3].substr(0, 4), "    ");
 }
 
 }  // namespace

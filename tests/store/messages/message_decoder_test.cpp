@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/display_codes.h"
 #include "support/test_support.h"
 
 namespace poread::store {
@@ -93,8 +94,11 @@ TEST(MessageDecoderTest, Wrapping) {
       {"aaa bbb ccc ddd", 10, {"aaa bbb", "ccc ddd"}},
       {"abcdefgh ij", 4, {"abcd", "efgh", "ij"}},
       {"one two\rthree", 5, {"one", "two", "three"}},
-      {at100, 80, {at100}},
-      {esc100, 80, {esc100}},
+      // An "@" that is no colour code is text like any other; an escape sequence takes
+      // no room and stays whole.
+      {at100, 80, {at100.substr(0, 80), at100.substr(80)}},
+      {esc100, 80, {esc100.substr(0, 84), esc100.substr(84)}},
+      {"\x1b[1;31mred words here", 9, {"\x1b[1;31mred words", "here"}},
       // Width 0 from a damaged record still makes progress.
       {"abc", 0, {"a", "b", "c"}},
   };
@@ -105,10 +109,33 @@ TEST(MessageDecoderTest, Wrapping) {
   }
 }
 
+TEST(MessageDecoderTest, LongLinesWithCodesWrapByVisibleWidthLosingNothing) {
+  // A 200-character line with an e-mail address, and one with colour codes and ANSI
+  // colours: every character is on some line, and no line shows more than 80.
+  std::string mail;
+  while (mail.size() < 170) mail += "words ";
+  mail += "write to someone@example.org on Thu Jan 08 2026 04:46 pm";
+  std::string coloured;
+  for (int i = 0; coloured.size() < 200; ++i) {
+    coloured += (i % 2 == 0 ? "@X1E" : "\x1b[1;3" + std::to_string(i % 8) + "m") + "colour ";
+  }
+  for (const std::string& text : {mail, coloured}) {
+    const Lines lines = Decode(text);
+    ASSERT_GT(lines.size(), 1u) << text;
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(platform::VisibleWidth(line), 80u) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, text);
+  }
+}
+
 TEST(MessageDecoderTest, LinesNeverGrowBeyondTheirRoom) {
   // A colour-coded line without an end, and a 64 KB text without a line end.
   const std::string coded = "@X1E" + std::string(296, 'a');
-  EXPECT_EQ(Decode(coded), (Lines{coded.substr(0, 255), coded.substr(255)}));
+  EXPECT_EQ(Decode(coded), (Lines{coded.substr(0, 84), coded.substr(84, 80), coded.substr(164, 80),
+                                  coded.substr(244)}));
   const Lines wrapped = Decode(std::string(65536, 'q'));
   ASSERT_EQ(wrapped.size(), 820u);
   EXPECT_EQ(wrapped.front().size(), 80u);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/kit/headless.h"
 #include "platform/kit/keys.h"
@@ -310,9 +313,15 @@ TEST_F(ReaderTest, ColoursAnsiAndKeywords) {
     coded.push_back(std::to_string(pos.row) + ":" + std::string(line));
   };
   std::vector<std::string> ansi;
-  env->drawing.ansi_line = [&](pf::Screen&, const pf::ScreenRect& area, std::string_view line,
-                               pf::Attr, bool page_start) {
-    ansi.push_back(std::to_string(area.top) + (page_start ? "*" : " ") + std::string(line));
+  env->drawing.ansi_page = [&](pf::Screen&, const pf::ScreenRect& area,
+                               std::span<const std::string_view> lines, pf::Attr colour) {
+    // One call for the page: its rows from the first text row, its lines in order.
+    int row = area.top;
+    for (const std::string_view line : lines) {
+      ansi.push_back(std::to_string(row) + (row == area.top ? "*" : " ") + std::string(line));
+      ++row;
+    }
+    EXPECT_EQ(colour, env->colours.quote);
   };
   const std::vector<std::string> keywords{"WORLD"};
   env->keywords = &keywords;

@@ -19,15 +19,12 @@ bool IsQuoteLine(std::string_view line) {
   return line.substr(0, 5).find('>') != std::string_view::npos;
 }
 
-void DrawLine(ReaderState& r, int row, const std::string& line, bool page_start) {
+void DrawLine(ReaderState& r, int row, const std::string& line) {
   pf::Screen& screen = r.kit.screen();
   const ReaderColours& colours = r.env.colours;
   const pf::Attr colour = IsQuoteLine(line) ? colours.quote : colours.text;
   if (IsKludgeLine(line)) {
     screen.Write(pf::ScreenPos{row, 1}, pf::Cut(line, kLineWidth), colours.kludge);
-  } else if (r.env.run.ansi && r.env.drawing.ansi_line) {
-    r.env.drawing.ansi_line(screen, pf::ScreenRect{row, 1, row, pf::kScreenCols}, line, colour,
-                            page_start);
   } else if (line.find('@') != std::string::npos && r.env.drawing.colour_coded_line) {
     r.env.drawing.colour_coded_line(screen, pf::ScreenPos{row, 1}, line, colour);
   } else {
@@ -82,6 +79,10 @@ std::optional<Key> DrawPage(ReaderState& r, bool speak) {
   page.row_lines.assign(static_cast<std::size_t>(rows), std::nullopt);
   const bool scripts = !r.env.config.Get(config::kSkipMailDotCommands) && r.env.offer_script_line;
   const bool quoter = r.env.speech && r.env.run.talking_quoter;
+  // In ANSI mode the page goes through the interpreter as a whole, so that its cursor
+  // moves reach the rows around them; kludge lines are drawn plainly over their rows.
+  const bool ansi = r.env.run.ansi && r.env.drawing.ansi_page;
+  std::vector<std::string_view> ansi_lines;
   std::optional<Key> stop;
   std::size_t i = page.top;
   int row = 0;
@@ -89,7 +90,11 @@ std::optional<Key> DrawPage(ReaderState& r, bool speak) {
     const std::string& line = r.lines[i];
     if (scripts && r.env.offer_script_line(line)) continue;
     if (!LineShown(r, i)) continue;
-    DrawLine(r, kReaderFirstTextRow + row, line, row == 0);
+    if (ansi) {
+      ansi_lines.push_back(IsKludgeLine(line) ? std::string_view() : std::string_view(line));
+    } else {
+      DrawLine(r, kReaderFirstTextRow + row, line);
+    }
     page.row_lines[static_cast<std::size_t>(row)] = i;
     ++row;
     if (quoter) {
@@ -99,6 +104,19 @@ std::optional<Key> DrawPage(ReaderState& r, bool speak) {
       }
     } else if (speak) {
       r.env.Speak(line + " ");
+    }
+  }
+  if (!ansi_lines.empty()) {
+    const std::size_t first = *page.row_lines.front();
+    const pf::Attr colour = IsQuoteLine(r.lines[first]) ? r.env.colours.quote : r.env.colours.text;
+    r.env.drawing.ansi_page(
+        r.kit.screen(),
+        pf::ScreenRect{kReaderFirstTextRow, 1, kReaderFirstTextRow + rows - 1, kLineWidth},
+        ansi_lines, colour);
+    for (int k = 0; k < static_cast<int>(ansi_lines.size()); ++k) {
+      const std::string& line = r.lines[*page.row_lines[static_cast<std::size_t>(k)]];
+      if (IsKludgeLine(line)) DrawLine(r, kReaderFirstTextRow + k, line);
+      HighlightKeywords(r, kReaderFirstTextRow + k, 1, kLineWidth);
     }
   }
   page.next_line = i;
