@@ -394,9 +394,9 @@ int ListScreen::Run() {
 }  // namespace
 
 int ListPageRows(int screen_rows) {
-  if (screen_rows >= pf::kRows50) return 20;
-  if (screen_rows >= pf::kRows43) return 17;
-  return 10;
+  // Two rows a message inside a frame with the heading and a blank row, from row 2 down
+  // to the row above the status line at most.
+  return std::max(1, (screen_rows - kListOverheadRows) / 2);
 }
 
 char ListMark(std::uint8_t status) {

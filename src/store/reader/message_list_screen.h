@@ -3,11 +3,11 @@
 // current message, and the keys that open the reader on one of them.
 //
 // The window spans the screen's width from row 2 and is ListPageRows() x 2 + 4 rows high
-// (page sizes 10, 17 and 20 messages on 25, 43 and 50 rows; fewer when the list is
-// shorter). Inside it, row 1 holds the column heads "Area" (column 1), "Msg#" (7), "Date"
-// (13), "From Whom" (32) and "To Whom" (56); a message's first line shows the conference
-// right-aligned in 3 at column 1, the number right-aligned in 5 at column 6, its mark at
-// column 11 ('!' replied, else '*' read, else blank, from the index entry), the date in
+// (page sizes 9, 18 and 22 messages on 25, 43 and 50 rows; fewer when the list is
+// shorter), ending above the status line. Inside it, row 1 holds the column heads "Area" (column
+// 1), "Msg#" (7), "Date" (13), "From Whom" (32) and "To Whom" (56); a message's first line shows
+// the conference right-aligned in 3 at column 1, the number right-aligned in 5 at column 6, its
+// mark at column 11 ('!' replied, else '*' read, else blank, from the index entry), the date in
 // style 2 at column 13, From at 32 and the first 23 characters of To at 56 (in the
 // to-user colour when it is the user's name); the second line the first 54 characters of
 // the subject at column 20. The bottom frame shows the order in force (" Order: Thread ")
@@ -42,7 +42,12 @@ inline constexpr std::string_view kMessageNumberPrompt = "Enter Message Number :
 /// The title of the order menu.
 inline constexpr std::string_view kOrderMenuTitle = " Sort by ";
 
-/// Messages on one page: 10 on a 25-row screen, 17 on 43 rows, 20 on 50 rows.
+/// Rows of a screen the list window cannot use for messages: the menu bar above it, its
+/// frame, heading and blank row, and the status line below it.
+inline constexpr int kListOverheadRows = 6;
+/// Messages on one page: as many as fit above the status line (9 on a 25-row screen, 18
+/// on 43 rows, 22 on 50 rows), so that the frame with the total stays in sight and the
+/// list covers the desktop's markers.
 int ListPageRows(int screen_rows);
 
 /// The mark of a message: '!' replied, else '*' read, else ' '.

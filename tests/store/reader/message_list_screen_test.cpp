@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/kit/keys.h"
 #include "store/list_fixture.h"
 
@@ -60,7 +62,8 @@ TEST_F(ListScreenTest, LayoutOfAFullPage) {
   EXPECT_EQ(Show(), kLeftList);
   ASSERT_FALSE(frames.empty());
   const std::vector<std::string>& s = frames.front();
-  // The window: rows 2..25 (ten messages of two lines, heads, rule and frame).
+  // The window: rows 2..23 (nine messages of two lines, heads, rule and frame), above the
+  // status line.
   EXPECT_NE(s[1].find("General"), std::string::npos);
   EXPECT_EQ(s[2].substr(1, 78),
             "Area  Msg#  Date               From Whom               To Whom                ");
@@ -71,10 +74,10 @@ TEST_F(ListScreenTest, LayoutOfAFullPage) {
   EXPECT_EQ(s[8][11], '*');
   EXPECT_EQ(s[10][11], '!');
   EXPECT_EQ(s[4][11], ' ');
-  EXPECT_EQ(NumberAt(s, 10), "   80");
-  EXPECT_EQ(s[24].substr(57, 19), " Total Msgs :   11 ");
-  EXPECT_EQ(static_cast<std::uint8_t>(s[24][77]), 24);
-  EXPECT_EQ(static_cast<std::uint8_t>(s[24][78]), 25);
+  EXPECT_EQ(NumberAt(s, 9), "   79");
+  EXPECT_EQ(s[22].substr(57, 19), " Total Msgs :   11 ");
+  EXPECT_EQ(static_cast<std::uint8_t>(s[22][77]), 24);
+  EXPECT_EQ(static_cast<std::uint8_t>(s[22][78]), 25);
   // The bar covers the first message; the user's own mail is highlighted.
   const ListColours& colours = f.env().colours;
   EXPECT_EQ(f.backend().At(5, 2).attr, colours.pick.selected);
@@ -101,14 +104,15 @@ TEST_F(ListScreenTest, CursorAndPageKeys) {
     std::string under_bar;    // number under the bar
     bool bell;
   } steps[] = {
-      {pf::kKeyEnd, "   71", "   80", false},
-      {pf::kKeyDown, "   72", "   81", false},  // scrolls by one
-      {pf::kKeyDown, "   72", "   81", false},  // already at the last message
-      {pf::kKeyHome, "   72", "   72", false},
-      {pf::kKeyPgDn, "   72", "   72", true},  // last page already shown
+      {pf::kKeyEnd, "   71", "   79", false},
+      {pf::kKeyDown, "   72", "   80", false},  // scrolls by one
+      {pf::kKeyDown, "   73", "   81", false},
+      {pf::kKeyDown, "   73", "   81", false},  // already at the last message
+      {pf::kKeyHome, "   73", "   73", false},
+      {pf::kKeyPgDn, "   73", "   73", true},  // last page already shown
       {pf::kKeyPgUp, "   71", "   71", false},
       {pf::kKeyPgUp, "   71", "   71", true},
-      {pf::kKeyCtrlPgDn, "   72", "   72", false},
+      {pf::kKeyCtrlPgDn, "   73", "   73", false},
       {pf::kKeyCtrlPgUp, "   71", "   71", false},
       {pf::kKeyDown, "   71", "   72", false},
       {pf::kKeyCtrlPgUp, "   71", "   71", false},  // first page: cursor to the top
@@ -123,7 +127,7 @@ TEST_F(ListScreenTest, CursorAndPageKeys) {
       for (int r = 1; r <= b.FrameRows(); ++r) frame.push_back(b.RowText(r));
       EXPECT_EQ(NumberAt(frame, 1), s.first_shown) << step;
       std::string under;
-      for (int slot = 1; slot <= 10; ++slot) {
+      for (int slot = 1; slot <= 9; ++slot) {
         if (b.At(3 + slot * 2, 2).attr == f.env().colours.pick.selected)
           under = NumberAt(frame, slot);
       }
@@ -141,9 +145,9 @@ TEST_F(ListScreenTest, CursorAndPageKeys) {
 }
 
 TEST_F(ListScreenTest, EnterReadsAndTheListFollowsTheReader) {
-  // The reader ends on the last message: the list comes back with the page moved there
+  // The reader ends on the tenth message: the list comes back with the page moved there
   // and the marks of what was read.
-  f.outcomes.push_back({kLeftList, 11});
+  f.outcomes.push_back({kLeftList, 10});
   Watch();
   f.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEsc});
   EXPECT_EQ(Show(), kLeftList);
@@ -154,7 +158,7 @@ TEST_F(ListScreenTest, EnterReadsAndTheListFollowsTheReader) {
   const std::vector<std::string>& after = frames.back();
   EXPECT_EQ(NumberAt(after, 1), "   72");
   EXPECT_EQ(after[4][11], '*');                                          // message 72, read now
-  EXPECT_EQ(f.backend().At(23, 2).attr, f.env().colours.pick.selected);  // message 81
+  EXPECT_EQ(f.backend().At(21, 2).attr, f.env().colours.pick.selected);  // message 80
 }
 
 TEST_F(ListScreenTest, ReaderCodeOtherThanBackClosesTheList) {
@@ -194,7 +198,7 @@ TEST_F(ListScreenTest, NumberNotInTheList) {
   ASSERT_GE(frames.size(), 3u);
   const auto& notice_frame = frames[frames.size() - 2];
   EXPECT_EQ(notice_frame[24].substr(4, 33), "Message #9 is not in this list   ");
-  EXPECT_EQ(frames.back()[24].substr(57, 19), " Total Msgs :   11 ");
+  EXPECT_EQ(frames.back()[22].substr(57, 19), " Total Msgs :   11 ");
   EXPECT_EQ(f.backend().At(7, 2).attr, f.env().colours.pick.selected);
   EXPECT_EQ(holds, (std::vector<bool>{true, false}));
   EXPECT_EQ(NotInListNotice(123456), "Message #123456 is not in this list");
@@ -249,9 +253,14 @@ TEST_F(ListScreenTest, MouseAndListHooks) {
 }
 
 TEST(ListScreenRules, PageRowsMarksAndUserName) {
-  EXPECT_EQ(ListPageRows(25), 10);
-  EXPECT_EQ(ListPageRows(43), 17);
-  EXPECT_EQ(ListPageRows(50), 20);
+  // The window (page x 2 + 4 rows from row 2) ends above the status line and covers the
+  // desktop markers (rows - 5 to rows - 3).
+  for (const auto& [rows, page] : {std::pair{25, 9}, std::pair{43, 18}, std::pair{50, 22}}) {
+    EXPECT_EQ(ListPageRows(rows), page);
+    const int bottom = 2 + page * 2 + 4 - 1;
+    EXPECT_LT(bottom, rows) << rows;
+    EXPECT_GE(bottom, rows - 3) << rows;
+  }
   EXPECT_EQ(ListMark(0), ' ');
   EXPECT_EQ(ListMark(stRead), '*');
   EXPECT_EQ(ListMark(stReplied), '!');
