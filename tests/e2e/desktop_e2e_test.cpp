@@ -112,13 +112,18 @@ TEST_F(DesktopEndToEnd, MenusTallModeSaveAndQuit) {
   ASSERT_EQ(rows.size(), 50u);
   EXPECT_NE(rows[49].find("Memory:"), std::string::npos) << tmux.ScreenText();
 
-  // Save the configuration: the line mode is remembered.
+  // Save the configuration: the line mode is remembered. The colours go beside the
+  // configuration; the program's own directory is not written.
+  const std::filesystem::path program_colours = std::string(POREAD_BINARY_DIR) + "/POREAD.CLR";
+  const bool program_colours_before = std::filesystem::exists(program_colours);
   tmux.Keys({"Escape", "M-s", "s"});
   ASSERT_TRUE(tmux.WaitFor("settings have been saved")) << tmux.ScreenText();
   tmux.Keys({"x"});
   const auto bytes = ReadBytes(cfg);
   ASSERT_EQ(bytes.size(), 4628u);
   EXPECT_EQ(bytes[2877], 1);
+  EXPECT_EQ(ReadBytes(dir / "POREAD.CLR").size(), 154u);
+  EXPECT_EQ(std::filesystem::exists(program_colours), program_colours_before);
 
   // Esc closes the Setup pull-down; Esc on the bar asks to quit.
   tmux.Keys({"Escape", "Escape"});

@@ -38,7 +38,7 @@ struct SessionValues {
   session::ActivityLog log;
   ArchiverTable archivers;
   config::TickerTape ticker;
-  std::string startup_path, program_path, search_path, poert_file;
+  std::string startup_path, program_path, user_dir, search_path, poert_file;
   std::string inbound_dir, outbound_dir, work_dir;
   std::string cfg_file, def_cfg_file, menu_file, def_menu_file;
   std::string packet_dir, packet_file, reply_dir, reply_file, hold_file, bif_file;
@@ -64,6 +64,7 @@ struct SessionValues {
                          ticker,
                          startup_path,
                          program_path,
+                         user_dir,
                          inbound_dir,
                          outbound_dir,
                          work_dir,
@@ -99,6 +100,7 @@ struct SessionValues {
     session::ProgramFileContext ctx;
     ctx.startup_path = startup_path;
     ctx.program_path = program_path;
+    ctx.user_dir = user_dir;
     ctx.search_path = search_path;
     ctx.system_path = config.Get(config::kPondraSystemPath);
     ctx.work_dir = work_dir;
@@ -223,6 +225,7 @@ class IntakeTest : public ::testing::Test {
 
     s_.startup_path = start_.string() + "/";
     s_.program_path = prog_.string() + "/";
+    s_.user_dir = s_.startup_path;
     std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     std::replace(path.begin(), path.end(), ':', ';');
     s_.search_path = s_.startup_path + ";" + path;

@@ -1,5 +1,9 @@
 #include "config/hot_keys/key_reader.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "config/hot_keys/race_game.h"
 #include "config/hot_keys/screen_image.h"
 #include "platform/kit/keys.h"
@@ -179,7 +183,15 @@ void KeyReader::PickListEditor(Kit& kit) {
     if (name.empty()) return;
     const RunContext ctx = services_.run_context();
     std::string file = session::SearchFile(ctx.files, name);
-    if (file.empty()) file = ctx.startup_path + name;
+    if (file.empty()) {
+      file = (ctx.files.user_dir.empty() ? ctx.startup_path : ctx.files.user_dir) + name;
+    }
+    // A list that came with the program is edited as the user's own copy.
+    if (const std::string own = session::WritablePlace(ctx.files, file); own != file) {
+      std::error_code ignored;
+      std::filesystem::copy_file(file, own, std::filesystem::copy_options::skip_existing, ignored);
+      file = own;
+    }
     if (table_.alt_p.empty()) {
       services_.edit_list(file);
     } else {

@@ -48,11 +48,12 @@ struct IntakeSession {
 
   // Where things are.
   const std::string& startup_path;
-  const std::string& program_path;
-  std::string& inbound_dir;   ///< changed by the chooser's directory entries and screen
-  std::string& outbound_dir;  ///< likewise
-  std::string& work_dir;      ///< recomputed by the mail location screen while closed
-  std::string& cfg_file;      ///< a BBS's configuration file, or def_cfg_file
+  const std::string& program_path;  ///< never written
+  const std::string& user_dir;      ///< where the user's own files are written
+  std::string& inbound_dir;         ///< changed by the chooser's directory entries and screen
+  std::string& outbound_dir;        ///< likewise
+  std::string& work_dir;            ///< recomputed by the mail location screen while closed
+  std::string& cfg_file;            ///< a BBS's configuration file, or def_cfg_file
   const std::string& def_cfg_file;
   std::string& menu_file;  ///< a BBS's menu library for the next desktop
   const std::string& def_menu_file;

@@ -177,7 +177,7 @@ void InstallNodelist(IntakeEnv& env, const std::string& packet) {
   if (!data) return;
   const std::optional<fs::path> index = WorkFile(work, "PONLV2.IDX");
   std::string target_dir = s.config.Get(config::kPondraNodelistPath);
-  if (target_dir.empty()) target_dir = s.program_path;
+  if (target_dir.empty()) target_dir = s.user_dir;
   target_dir = platform::WithTrailingSlash(target_dir);
 
   // The copies keep the spelling the program gives the files.

@@ -77,7 +77,7 @@ bool SessionFileExists(const IntakeSession& session);
 /// moves the files
 /// listed in POFILE.LST to "Attach file Path      :" (or the start directory) and deletes
 /// them from the packet, installs a nodelist update (PONLV2.DAT and PONLV2.IDX into
-/// "Pondra Nodelist Path  :" or the program directory, logged "Pondra NodeList Updated",
+/// "Pondra Nodelist Path  :" or the user's directory, logged "Pondra NodeList Updated",
 /// deleted from the packet) and marks the packet open. Returns whether it was unpacked.
 bool UnpackPacket(IntakeEnv& env);
 

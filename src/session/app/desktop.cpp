@@ -22,6 +22,7 @@
 #include "platform/os/dos_time.h"
 #include "platform/os/system_info.h"
 #include "session/app/desktop_commands.h"
+#include "session/app/settings_files.h"
 #include "session/screens/first_time_setup.h"
 #include "session/services/problem_ids.h"
 #include "session/services/problem_window.h"
@@ -333,8 +334,8 @@ int RunDesktopSession(Session& s, Kit& kit) {
       KitSetupIo io(kit);
       RunFirstTimeSetup(s, io);
     }
-    if (config::SaveConfig(s.config, s.cfg_file) != 0) {
-      platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file, 10);
+    if (const SettingsSave saved = SaveConfigurationFile(s); saved.result != 0) {
+      platform::TimedNotice(kit, s.Text(text::kSettingsSaveFailed) + " " + saved.file, 10);
     } else {
       s.saved_settings.Remember(s.config, s.colours);
     }

@@ -16,6 +16,7 @@
 #include "platform/kit/question.h"
 #include "platform/kit/window.h"
 #include "session/app/desktop.h"
+#include "session/app/settings_files.h"
 #include "session/screens/colour_choice.h"
 #include "session/services/problem_ids.h"
 #include "session/services/problem_window.h"
@@ -56,10 +57,10 @@ void RunUserCommand(Context& c) {
 void SaveConfiguration(Context& c) {
   Session& s = c.session;
   std::string message;
-  if (config::SaveConfig(s.config, s.cfg_file) != 0) {
-    message = s.Text(text::kSettingsSaveFailed) + " " + s.cfg_file;
-  } else if (config::SaveColours(s.colours, s.color_file) != 0) {
-    message = s.Text(text::kColoursSaveFailed) + " " + s.color_file;
+  if (const SettingsSave cfg = SaveConfigurationFile(s); cfg.result != 0) {
+    message = s.Text(text::kSettingsSaveFailed) + " " + cfg.file;
+  } else if (const SettingsSave colours = SaveColourFile(s); colours.result != 0) {
+    message = s.Text(text::kColoursSaveFailed) + " " + colours.file;
   } else {
     message = s.Text(text::kSettingsSaved);
     s.saved_settings.Remember(s.config, s.colours);

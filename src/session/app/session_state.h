@@ -36,8 +36,11 @@ struct Session {
 
   // Where things are.
   std::string startup_path;  ///< the current directory at start
-  std::string program_path;  ///< the directory of the executable
-  std::string search_path;   ///< `_searchpath`: directories joined with ";"
+  std::string program_path;  ///< the directory of the executable; never written
+  /// Where the user's own files are written: the directory of the configuration file
+  /// given with -C, else `startup_path` (trailing "/").
+  std::string user_dir;
+  std::string search_path;  ///< `_searchpath`: directories joined with ";"
   std::string language_file;
   std::string cfg_file, def_cfg_file;
   std::string menu_file, def_menu_file;

@@ -22,17 +22,24 @@ void ApplySfiVariable(Session& s, std::string_view value) {
 
 }  // namespace
 
-std::string LogFileFor(std::string_view setting, std::string_view program_path,
+std::string LogFileFor(std::string_view setting, std::string_view user_dir,
                        std::string_view startup_path) {
   const std::string value(platform::TrimBlanksLeft(setting));
   if (platform::AsciiUpper(value.substr(0, 3)) == "NUL") return {};
-  if (value.empty()) return platform::WithTrailingSlash(program_path) + "poread.log";
+  if (value.empty()) return platform::WithTrailingSlash(user_dir) + "poread.log";
   return platform::WithTrailingSlash(platform::FullExpand(value, startup_path)) + "poread.log";
 }
 
 std::string RunDirectoryFor(std::string_view setting, std::string_view startup_path) {
   if (setting.empty()) return {};
   return platform::WithTrailingSlash(platform::FullExpand(setting, startup_path));
+}
+
+std::string UserDirectoryFor(std::span<const std::string> args, std::string_view startup_path) {
+  const std::optional<std::string> cfg = SwitchValue(args, Switch::kConfigFile);
+  if (!cfg || cfg->empty()) return platform::WithTrailingSlash(startup_path);
+  const std::string file = platform::FullExpand(*cfg, startup_path);
+  return platform::WithTrailingSlash(platform::SplitPath(file).dir);
 }
 
 std::string WorkDirectoryFor(std::string_view base, std::string_view startup_path) {
@@ -51,6 +58,18 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
     return env.getenv(name);
   };
 
+  // A request for the switch list, or a switch the program does not know, ends the run
+  // before anything is read.
+  if (AsksForHelp(args)) {
+    for (const std::string& line : SwitchHelpLines()) print(line);
+    return {false, 0};
+  }
+  if (const std::optional<std::string> unknown = UnknownParameter(args)) {
+    print("poread: unknown switch: " + *unknown);
+    print("poread -? lists the switches.");
+    return {false, kUnknownSwitchExit};
+  }
+
   // Switches read before anything else.
   s.bbs_file_first = HasSwitch(args, Switch::kBbsFileFirst);
   s.debug = HasSwitch(args, Switch::kDebug);
@@ -64,9 +83,10 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
   s.startup_path = platform::WithTrailingSlash(env.current_dir);
   s.program_path =
       platform::WithTrailingSlash(env.program_path.empty() ? env.current_dir : env.program_path);
+  s.user_dir = UserDirectoryFor(args, s.startup_path);
   auto psfp = getenv("PSFP");
   auto path = getenv("PATH");
-  s.search_path = BuildSearchPath(s.startup_path, s.program_path,
+  s.search_path = BuildSearchPath(s.startup_path, s.user_dir, s.program_path,
                                   psfp ? std::optional<std::string_view>(*psfp) : std::nullopt,
                                   path ? std::optional<std::string_view>(*path) : std::nullopt);
 
@@ -95,11 +115,19 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
     ProgramFileContext ctx = FileContextOf(s);
     ctx.system_path.clear();
     ctx.current_dir = s.startup_path;
-    s.cfg_file = LocateProgramFile(ctx, args, "-C", "POREAD.CFG", s.program_path);
+    // The user's files: a configuration found nowhere is made in the user's directory,
+    // and the colours are looked for beside the configuration first.
+    s.cfg_file = LocateProgramFile(ctx, args, "-C", "POREAD.CFG", s.user_dir);
     s.menu_file = LocateProgramFile(ctx, args, "-X", "CPMENU.LIB", s.program_path);
     s.def_cfg_file = s.cfg_file;
     s.def_menu_file = s.menu_file;
-    s.color_file = LocateProgramFile(ctx, args, "", "POREAD.CLR", s.program_path);
+    const std::string cfg_dir = platform::SplitPath(s.cfg_file).dir;
+    if (auto beside = platform::FindNoCase(cfg_dir, "POREAD.CLR");
+        beside && platform::FileExists(*beside)) {
+      s.color_file = beside->string();
+    } else {
+      s.color_file = LocateProgramFile(ctx, args, "", "POREAD.CLR", cfg_dir);
+    }
     s.arch_file = LocateProgramFile(ctx, args, "", "ARCHIVER.DEF", s.program_path);
     s.help_file = LocateProgramFile(ctx, args, "", "POREAD.HLP", s.program_path);
     s.poert_file = LocateProgramFile(ctx, args, "", "POERT.DAT", s.program_path);
@@ -162,7 +190,7 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
   // -DV (or the DESQview flag) is remembered and changes nothing: output goes through the
   // terminal, which already suits any window or multiplexer it runs in.
   s.desqview = HasSwitch(args, Switch::kDesqview) || s.config.Get(config::kDesqviewAware) != 0;
-  s.log_file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path, s.startup_path);
+  s.log_file = LogFileFor(s.config.Get(config::kPoreadLogPath), s.user_dir, s.startup_path);
 
   s.tall_screen = HasSwitch(args, Switch::kTallScreen);
   s.keep_work = HasSwitch(args, Switch::kKeepWork) || s.config.Get(config::kKeepWorkFiles) != 0;

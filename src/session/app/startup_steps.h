@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,18 @@ struct StartupEnvironment {
   std::function<void(std::string_view)> print_line;
 };
 
+/// The exit status of a run given a switch the program does not know.
+inline constexpr int kUnknownSwitchExit = 2;
+
 /// Outcome of the plain-line start-up.
 struct PrepareResult {
   bool ok = true;  ///< false: the run must end now with `exit_code`
   int exit_code = 0;
 };
 
-/// Runs the start-up steps that need no screen, in order: switches, the search list,
+/// Runs the start-up steps that need no screen, in order: "-?" or "--help" prints the
+/// switch list and ends the run with 0, an unknown switch is named and ends it with
+/// kUnknownSwitchExit; then switches, the search list,
 /// POLANG.DEF, the swap directory, the program files, the configuration and colours with
 /// the upgrade of older records, the language file, the run-time directories with the
 /// switches -W -R -M -O and the "WORK" subdirectory, and the log file name. Failures that
@@ -37,14 +43,19 @@ struct PrepareResult {
 PrepareResult PrepareSession(Session& session, const StartupEnvironment& env);
 
 /// The log file of a "POREAD.LOG Path" setting: "" (no log) for a value beginning "NUL" in
-/// any case, `program_path` + "poread.log" for an empty value, else the directory (a
-/// relative one taken from `startup_path`) + "poread.log".
-std::string LogFileFor(std::string_view setting, std::string_view program_path,
+/// any case, `user_dir` + "poread.log" for an empty value (the program's own directory is
+/// never written), else the directory (a relative one taken from `startup_path`) +
+/// "poread.log".
+std::string LogFileFor(std::string_view setting, std::string_view user_dir,
                        std::string_view startup_path);
 
 /// The inbound or outbound directory in use for a directory setting (or -M, -R): empty for
 /// an empty setting, else fully expanded against `startup_path` with a trailing "/".
 std::string RunDirectoryFor(std::string_view setting, std::string_view startup_path);
+
+/// Where the user's own files are written: the directory of the configuration file given
+/// with -C (fully expanded against `startup_path`), else `startup_path`; trailing "/".
+std::string UserDirectoryFor(std::span<const std::string> args, std::string_view startup_path);
 
 /// The work directory in use for a configured (or -W) base: the "WORK" subdirectory of the
 /// base, or of `startup_path` when the base is empty; fully expanded, trailing "/".

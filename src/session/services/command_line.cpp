@@ -14,32 +14,48 @@ namespace {
 using enum SwitchMatch;
 
 constexpr std::array<SwitchSpec, 25> kSwitches{{
-    {Switch::kBbsFileFirst, "/B", kWhole},
-    {Switch::kDebug, "-DEBUG", kWhole},
-    {Switch::kArchiverPause, "-AP", kWhole},
-    {Switch::kLineBreakChar, "/E3=", kPrefix, 2},
-    {Switch::kTickerDelay, "/TS", kPrefix, 6},
-    {Switch::kConfigFile, "-C", kPrefix},
-    {Switch::kMenuFile, "-X", kPrefix},
-    {Switch::kMouseOff, "/MOFF", kWhole},
-    {Switch::kPacketPatterns, "-L", kPrefix, 80},
-    {Switch::kArrayErrorWindow, "/WOE", kWhole},
-    {Switch::kArrayErrorHalt, "/HOE", kWhole},
-    {Switch::kWorkDir, "-W", kPrefix},
-    {Switch::kReplyDir, "-R", kPrefix},
-    {Switch::kMailDir, "-M", kPrefix},
-    {Switch::kOpenUnpacked, "-O", kPrefix},
-    {Switch::kDesqview, "-DV", kWhole},
-    {Switch::kTallScreen, "-V50", kWhole},
-    {Switch::kKeepWork, "-KW", kWhole},
-    {Switch::kSpeech, "-SFI", kWhole},
-    {Switch::kSpeechSlf, "-SLF", kWhole},
-    {Switch::kBiosSpeech, "-BIOS", kWhole},
-    {Switch::kSkipOpen, "-S", kWhole},
-    {Switch::kLongQwkLimits, "/LQF", kWhole},
-    {Switch::kScanQwk, "-SI", kWhole},
-    {Switch::kPlainFrames, "/CHINESE", kWhole},
+    {Switch::kBbsFileFirst, "/B", kWhole, 0, "/B",
+     "offer the BBS information files before the packet list"},
+    {Switch::kDebug, "-DEBUG", kWhole, 0, "-DEBUG",
+     "show where the program files were found; memory summary at the end"},
+    {Switch::kArchiverPause, "-AP", kWhole, 0, "-AP", "wait for a key after every archiver run"},
+    {Switch::kLineBreakChar, "/E3=", kPrefix, 2, "/E3=<hh>",
+     "the character (two hex digits) that ends lines in QWK text"},
+    {Switch::kTickerDelay, "/TS", kPrefix, 6, "/TS<n>", "the ticker-tape delay"},
+    {Switch::kConfigFile, "-C", kPrefix, 0, "-C<file>",
+     "configuration file (extension CFG when none is given)"},
+    {Switch::kMenuFile, "-X", kPrefix, 0, "-X<file>",
+     "menu library (extension LIB when none is given)"},
+    {Switch::kMouseOff, "/MOFF", kWhole, 0, "/MOFF", "do not use the mouse"},
+    {Switch::kPacketPatterns, "-L", kPrefix, 80, "-L<patterns>",
+     "packet file patterns for this run (\"*.QWK *.Q??\")"},
+    {Switch::kArrayErrorWindow, "/WOE", kWhole, 0, "/WOE",
+     "report large-array index errors in a window"},
+    {Switch::kArrayErrorHalt, "/HOE", kWhole, 0, "/HOE",
+     "stop the program at a large-array index error"},
+    {Switch::kWorkDir, "-W", kPrefix, 0, "-W<dir>", "work directory for this run"},
+    {Switch::kReplyDir, "-R", kPrefix, 0, "-R<dir>", "outbound (reply) directory for this run"},
+    {Switch::kMailDir, "-M", kPrefix, 0, "-M<dir>", "inbound (mail) directory for this run"},
+    {Switch::kOpenUnpacked, "-O", kPrefix, 0, "-O<packet>",
+     "open a packet already unpacked in the work directory"},
+    {Switch::kDesqview, "-DV", kWhole, 0, "-DV", "screen output for a DESQview window"},
+    {Switch::kTallScreen, "-V50", kWhole, 0, "-V50", "start in 43/50-line mode"},
+    {Switch::kKeepWork, "-KW", kWhole, 0, "-KW", "keep the work directory when a packet is left"},
+    {Switch::kSpeech, "-SFI", kWhole, 0, "-SFI", "speech-friendly interface on"},
+    {Switch::kSpeechSlf, "-SLF", kWhole, 0, "-SLF", "speech option SLF on"},
+    {Switch::kBiosSpeech, "-BIOS", kWhole, 0, "-BIOS",
+     "speech written to the terminal instead of the speech server"},
+    {Switch::kSkipOpen, "-S", kWhole, 0, "-S", "start without opening a packet"},
+    {Switch::kLongQwkLimits, "/LQF", kWhole, 0, "/LQF",
+     "QWK replies keep the long From, To and Subject limits"},
+    {Switch::kScanQwk, "-SI", kWhole, 0, "-SI", "ignore QWK index files and scan MESSAGES.DAT"},
+    {Switch::kPlainFrames, "/CHINESE", kWhole, 0, "/CHINESE", "plain ASCII frames and markers"},
 }};
+
+// Parameters that ask for the switch list.
+constexpr std::array<std::string_view, 3> kHelpRequests{"-?", "/?", "--HELP"};
+// The usage column of the switch list is this wide.
+constexpr std::size_t kUsageWidth = 14;
 
 // A whole switch is compared with at most this many characters of the parameter.
 constexpr std::size_t kWholeCompareLength = 80;
@@ -72,6 +88,37 @@ const SwitchSpec& SpecOf(Switch id) {
                          [id](const SwitchSpec& spec) { return spec.id == id; });
   assert(it != kSwitches.end());
   return *it;
+}
+
+bool AsksForHelp(std::span<const std::string> args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return std::find(kHelpRequests.begin(), kHelpRequests.end(), platform::AsciiUpper(arg)) !=
+           kHelpRequests.end();
+  });
+}
+
+std::vector<std::string> SwitchHelpLines() {
+  std::vector<std::string> lines{"Usage: poread [switches]", "Switches (upper or lower case):"};
+  for (const SwitchSpec& spec : kSwitches) {
+    lines.push_back("  " + platform::PadRight(spec.usage, kUsageWidth) + std::string(spec.help));
+  }
+  lines.push_back("  " + platform::PadRight("-?, --help", kUsageWidth) + "this list");
+  return lines;
+}
+
+std::optional<std::string> UnknownParameter(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    const std::string upper = platform::AsciiUpper(arg);
+    if (std::find(kHelpRequests.begin(), kHelpRequests.end(), upper) != kHelpRequests.end()) {
+      continue;
+    }
+    const bool known = std::any_of(kSwitches.begin(), kSwitches.end(), [&](const SwitchSpec& s) {
+      if (s.match == kPrefix) return upper.starts_with(s.text);
+      return upper.substr(0, kWholeCompareLength) == s.text;
+    });
+    if (!known) return arg;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> Parameters(int argc, const char* const* argv) {
@@ -127,8 +174,8 @@ int ParseTickerDelay(std::string_view value) {
   return result;
 }
 
-std::string BuildSearchPath(std::string_view startup_path, std::string_view program_path,
-                            std::optional<std::string_view> psfp,
+std::string BuildSearchPath(std::string_view startup_path, std::string_view user_dir,
+                            std::string_view program_path, std::optional<std::string_view> psfp,
                             std::optional<std::string_view> path_env) {
   std::string list(startup_path);
   auto append = [&list](std::string_view item) {
@@ -136,10 +183,12 @@ std::string BuildSearchPath(std::string_view startup_path, std::string_view prog
     list += ';';
     list += item;
   };
+  const std::string_view startup = WithoutTrailingSlash(startup_path);
+  const std::string_view user = WithoutTrailingSlash(user_dir);
+  if (user != startup) append(user_dir);
   if (psfp) append(EnvironmentList(*psfp));
-  if (WithoutTrailingSlash(program_path) != WithoutTrailingSlash(startup_path)) {
-    append(program_path);
-  }
+  const std::string_view program = WithoutTrailingSlash(program_path);
+  if (program != startup && program != user) append(program_path);
   if (path_env) append(EnvironmentList(*path_env));
   return list;
 }

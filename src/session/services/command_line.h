@@ -57,6 +57,8 @@ struct SwitchSpec {
   SwitchMatch match;
   std::size_t value_limit = 0;  ///< prefix switches: the value is cut to this many
                                 ///< characters; 0 = no limit
+  std::string_view usage;       ///< how it is typed, for the switch list ("-C<file>")
+  std::string_view help;        ///< what it does, one short line
 };
 
 /// The whole switch table, in the order start-up reads the switches.
@@ -66,6 +68,13 @@ const SwitchSpec& SpecOf(Switch id);
 
 /// The command-line parameters of a run (argv[1] to argv[argc-1]).
 std::vector<std::string> Parameters(int argc, const char* const* argv);
+
+/// Parameters that ask for the switch list instead of a run: "-?", "/?" and "--help".
+bool AsksForHelp(std::span<const std::string> args);
+/// The lines of the switch list: one line per switch, its usage and what it does.
+std::vector<std::string> SwitchHelpLines();
+/// The first parameter that is no switch of the table (nor a help request), if any.
+std::optional<std::string> UnknownParameter(std::span<const std::string> args);
 
 /// The value of a prefix switch `text` of length `prefix`: the rest of the first parameter
 /// whose first `prefix` upper-cased characters equal `text`, as typed. Empty when no
@@ -86,12 +95,13 @@ std::optional<std::uint8_t> ParseLineBreakChar(std::string_view value);
 /// The /TS value: up to six characters read as a decimal number, 0 when not a number.
 int ParseTickerDelay(std::string_view value);
 
-/// Builds `_searchpath`: `startup_path`, then `psfp` when set and not empty, then
-/// `program_path` when it names another directory than `startup_path`, then `path_env`;
+/// Builds `_searchpath`: `startup_path`, then `user_dir` (where the user's files are
+/// written) when it names another directory, then `psfp` when set and not empty, then
+/// `program_path` when it names another directory than those two, then `path_env`;
 /// joined with ";". The environment lists use ":" between directories on this system
 /// and are converted to ";" so that the result splits at ";" only.
-std::string BuildSearchPath(std::string_view startup_path, std::string_view program_path,
-                            std::optional<std::string_view> psfp,
+std::string BuildSearchPath(std::string_view startup_path, std::string_view user_dir,
+                            std::string_view program_path, std::optional<std::string_view> psfp,
                             std::optional<std::string_view> path_env);
 /// The directories of a ";"-joined list, empty entries left out.
 std::vector<std::string> SplitSearchPath(std::string_view list);

@@ -194,6 +194,19 @@ ProgramLookup FindProgram(const ProgramFileContext& ctx, std::string_view comman
   return result;
 }
 
+std::string WritablePlace(const ProgramFileContext& ctx, std::string_view path) {
+  std::string_view rest = path;
+  const bool at = TakeAt(rest);
+  const pf::PathParts parts = pf::SplitPath(rest);
+  if (ctx.user_dir.empty() ||
+      !SameDir(ctx, parts.dir.empty() ? "." : parts.dir, ctx.program_path) ||
+      SameDir(ctx, ctx.program_path, ctx.user_dir)) {
+    return std::string(path);
+  }
+  const std::string moved = ExpandDir(ctx, ctx.user_dir) + parts.name + parts.ext;
+  return at ? "@" + moved : moved;
+}
+
 std::string LocateBbsFile(const ProgramFileContext& ctx, std::string_view name,
                           std::string_view default_ext) {
   const pf::PathParts parts = pf::SplitPath(name);

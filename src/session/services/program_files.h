@@ -10,6 +10,11 @@
 //
 // The work directory is emptied whenever a packet is left, so a file found there is never
 // taken as a program file, and no program is ever run from there.
+//
+// The program's own directory is never written: an installed program's directory is not
+// the user's. Files the program writes for the user (configuration, colours, log, edited
+// pick lists, nodelist updates) go to the user's directory: the directory of the
+// configuration file given with -C, or the start-up directory.
 
 #include <span>
 #include <string>
@@ -22,6 +27,7 @@ namespace poread::session {
 struct ProgramFileContext {
   std::string startup_path;  ///< the current directory at start
   std::string program_path;  ///< the directory that holds the program
+  std::string user_dir;      ///< where the user's own files are written
   std::string search_path;   ///< `_searchpath`: directories joined with ";"
   std::string system_path;   ///< the "Pondra System Path    :" setting; may be empty
   std::string work_dir;      ///< the work directory in use; may be empty
@@ -63,6 +69,11 @@ struct ProgramLookup {
 /// for in the current directory and along `_searchpath`. Only an executable regular file
 /// counts, and never one in the work directory.
 ProgramLookup FindProgram(const ProgramFileContext& ctx, std::string_view command);
+
+/// Where a file at `path` is written: `path` itself, or, when it lies in the program's own
+/// directory (and that is not the user's directory), the file of the same name in
+/// `user_dir`. A leading "@" is kept.
+std::string WritablePlace(const ProgramFileContext& ctx, std::string_view path);
 
 /// Locates a file named by a BBS information file: in the name's own directory when it
 /// has one, otherwise in `program_path`; `default_ext` (without ".") is added when the

@@ -13,6 +13,7 @@ ProgramFileContext FileContextOf(const Session& s) {
   ProgramFileContext ctx;
   ctx.startup_path = s.startup_path;
   ctx.program_path = s.program_path;
+  ctx.user_dir = s.user_dir;
   ctx.search_path = s.search_path;
   ctx.system_path = s.config.Get(config::kPondraSystemPath);
   ctx.work_dir = s.work_dir;
@@ -62,6 +63,7 @@ intake::IntakeSession IntakeSessionOf(Session& s) {
       .ticker = s.keys.Ticker(),
       .startup_path = s.startup_path,
       .program_path = s.program_path,
+      .user_dir = s.user_dir,
       .inbound_dir = s.inbound_dir,
       .outbound_dir = s.outbound_dir,
       .work_dir = s.work_dir,

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "config/record/config_record.h"
+#include "session/services/command_line.h"
+#include "session/wiring/session_contexts.h"
 #include "support/test_support.h"
 
 namespace poread::session {
@@ -61,18 +63,44 @@ TEST(StartupSteps, ConfigurationSwitchNamesAFileWithoutSearching) {
   EXPECT_EQ(t.cfg_file, f.cwd + "my.dat");
 }
 
-TEST(StartupSteps, WithoutSwitchTheConfigurationIsSearchedThenTakenFromTheProgramDirectory) {
+TEST(StartupSteps, WithoutSwitchTheConfigurationIsSearchedThenMadeInTheStartDirectory) {
   Fixture f;
   Session s;
   ASSERT_TRUE(f.Prepare(s, {}).ok);
-  EXPECT_EQ(s.cfg_file, f.program + "POREAD.CFG");
+  // The program's own directory is never written: a configuration found nowhere is made
+  // where the program was started, and so are the colours and the log.
+  EXPECT_EQ(s.user_dir, f.cwd);
+  EXPECT_EQ(s.cfg_file, f.cwd + "POREAD.CFG");
+  EXPECT_EQ(s.color_file, f.cwd + "POREAD.CLR");
   EXPECT_EQ(s.menu_file, f.program + "CPMENU.LIB");
   EXPECT_EQ(s.poert_file, f.program + "POERT.DAT");
 
-  WriteText(f.cwd + "poread.cfg", "");
+  WriteText(f.program + "poread.cfg", "");
   Session t;
   ASSERT_TRUE(f.Prepare(t, {}).ok);
-  EXPECT_EQ(t.cfg_file, f.cwd + "poread.cfg");
+  EXPECT_EQ(t.cfg_file, f.program + "poread.cfg");  // read from there, saved elsewhere
+}
+
+TEST(StartupSteps, UserFilesGoBesideTheConfigurationGivenWithTheSwitch) {
+  Fixture f;
+  const std::string home = (f.root / "home").string() + "/";
+  std::filesystem::create_directories(home);
+  WriteText(f.program + "POREAD.CLR", "");
+  WriteText(home + "SIGN.LIS", "");
+  config::ConfigRecord saved;
+  saved.Set(config::kPoreadLogPath, "");
+  ASSERT_EQ(config::SaveConfig(saved, home + "bbs.cfg"), 0);
+  Session s;
+  ASSERT_TRUE(f.Prepare(s, {"-C" + home + "bbs.cfg"}).ok);
+  EXPECT_EQ(s.user_dir, home);
+  EXPECT_EQ(s.color_file, f.program + "POREAD.CLR");  // found along the search list
+  EXPECT_EQ(s.log_file, home + "poread.log");
+  EXPECT_EQ(SearchFile(FileContextOf(s), "SIGN.LIS"), home + "SIGN.LIS");
+
+  WriteText(home + "poread.clr", "");
+  Session t;
+  ASSERT_TRUE(f.Prepare(t, {"-C" + home + "bbs.cfg"}).ok);
+  EXPECT_EQ(t.color_file, home + "poread.clr");  // beside the configuration first
 }
 
 TEST(StartupSteps, PacketPatternsSwitchHoldsForThisRunOnly) {
@@ -123,6 +151,24 @@ TEST(StartupSteps, LanguageFileFailuresEndTheRunWithTheirLines) {
   EXPECT_EQ(f.printed, (std::vector<std::string>{"Duplicate String at #12 at line# 2"}));
 }
 
+TEST(StartupSteps, SwitchListAndUnknownSwitchesEndTheRunFirst) {
+  Fixture f;
+  std::filesystem::remove(f.program + "POLANG.DEF");  // not even looked for
+  Session s;
+  PrepareResult help = f.Prepare(s, {"-cmy", "-?"});
+  EXPECT_FALSE(help.ok);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(f.printed, SwitchHelpLines());
+
+  f.printed.clear();
+  Session t;
+  PrepareResult unknown = f.Prepare(t, {"-cmy", "-Q"});
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.exit_code, kUnknownSwitchExit);
+  ASSERT_FALSE(f.printed.empty());
+  EXPECT_EQ(f.printed.front(), "poread: unknown switch: -Q");
+}
+
 TEST(StartupSteps, DirectoriesSwitchesAndDirectOpen) {
   Fixture f;
   Session s;
@@ -158,11 +204,11 @@ TEST(StartupSteps, WorkDirectoryAndLogFileRules) {
   EXPECT_EQ(WorkDirectoryFor("/tmp", "/home/u/"), "/tmp/WORK/");
   EXPECT_EQ(WorkDirectoryFor("", "/home/u/"), "/home/u/WORK/");
   EXPECT_EQ(WorkDirectoryFor("spool/../work", "/home/u/"), "/home/u/work/WORK/");
-  EXPECT_EQ(LogFileFor("NUL", "/prog/", "/home/u/"), "");
-  EXPECT_EQ(LogFileFor("nul:", "/prog/", "/home/u/"), "");
-  EXPECT_EQ(LogFileFor("", "/prog/", "/home/u/"), "/prog/poread.log");
-  EXPECT_EQ(LogFileFor("/var/log/pondra", "/prog/", "/home/u/"), "/var/log/pondra/poread.log");
-  EXPECT_EQ(LogFileFor("logs", "/prog/", "/home/u/"), "/home/u/logs/poread.log");
+  EXPECT_EQ(LogFileFor("NUL", "/u/", "/home/u/"), "");
+  EXPECT_EQ(LogFileFor("nul:", "/u/", "/home/u/"), "");
+  EXPECT_EQ(LogFileFor("", "/u/", "/home/u/"), "/u/poread.log");  // the user's directory
+  EXPECT_EQ(LogFileFor("/var/log/pondra", "/u/", "/home/u/"), "/var/log/pondra/poread.log");
+  EXPECT_EQ(LogFileFor("logs", "/u/", "/home/u/"), "/home/u/logs/poread.log");
 }
 
 }  // namespace

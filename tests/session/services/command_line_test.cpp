@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -69,6 +70,43 @@ TEST(CommandLine, TableDrivenReadsCutValuesToTheirLimits) {
   EXPECT_EQ(texts.size(), 25u);
 }
 
+TEST(CommandLine, HelpRequestsAndUnknownParameters) {
+  struct Case {
+    Args args;
+    bool help;
+    std::optional<std::string> unknown;
+  };
+  const Case cases[] = {
+      {{"-?"}, true, std::nullopt},
+      {{"--HELP"}, true, std::nullopt},
+      {{"-cmy", "/?"}, true, std::nullopt},
+      {{"-cmy", "-s", "/e3=7f", "-V50", "-sfi", "/chinese"}, false, std::nullopt},
+      {{"-cmy", "-Q"}, false, "-Q"},
+      {{"-Sx"}, false, "-Sx"},  // a whole switch with more after it
+      {{"-DEBUGX", "-zz"}, false, "-DEBUGX"},
+      {{"packet.qwk"}, false, "packet.qwk"},
+      {{"--help=x"}, false, "--help=x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AsksForHelp(c.args), c.help) << c.args.front();
+    EXPECT_EQ(UnknownParameter(c.args), c.unknown) << c.args.front();
+  }
+}
+
+TEST(CommandLine, SwitchListHasOneLinePerSwitch) {
+  const std::vector<std::string> lines = SwitchHelpLines();
+  for (const SwitchSpec& spec : SwitchTable()) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.starts_with("  " + std::string(spec.usage) + " ");
+    });
+    ASSERT_NE(line, lines.end()) << spec.text;
+    EXPECT_TRUE(spec.usage.starts_with(spec.text)) << spec.text;
+    EXPECT_GT(line->size(), 18u + 10u) << *line;  // says what the switch does
+    EXPECT_LE(line->size(), 80u) << *line;
+  }
+  EXPECT_EQ(lines.back().substr(0, 12), "  -?, --help");
+}
+
 TEST(CommandLine, SwitchValueParsers) {
   EXPECT_EQ(ParseLineBreakChar("E3"), 0xE3);
   EXPECT_EQ(ParseLineBreakChar("1f"), 0x1F);
@@ -82,18 +120,21 @@ TEST(CommandLine, SwitchValueParsers) {
 
 TEST(CommandLine, SearchPathOrderAndSeparators) {
   struct Case {
-    std::string_view startup, program;
+    std::string_view startup, user, program;
     std::optional<std::string_view> psfp, path;
     std::string expected;
   };
   const Case cases[] = {
-      {"/s/", "/p/", std::nullopt, "/usr/bin:/bin", "/s/;/p/;/usr/bin;/bin"},
-      {"/s/", "/s", std::nullopt, "/bin", "/s/;/bin"},
-      {"/s/", "/p/", "/x:/y", "/bin", "/s/;/x;/y;/p/;/bin"},
-      {"/s/", "/p/", "", std::nullopt, "/s/;/p/"},
+      {"/s/", "/s/", "/p/", std::nullopt, "/usr/bin:/bin", "/s/;/p/;/usr/bin;/bin"},
+      {"/s/", "/s/", "/s", std::nullopt, "/bin", "/s/;/bin"},
+      {"/s/", "/s", "/p/", "/x:/y", "/bin", "/s/;/x;/y;/p/;/bin"},
+      {"/s/", "/s/", "/p/", "", std::nullopt, "/s/;/p/"},
+      // The directory of the configuration given with -C comes right after the start.
+      {"/s/", "/u/", "/p/", "/x", std::nullopt, "/s/;/u/;/x;/p/"},
+      {"/s/", "/p/", "/p/", std::nullopt, std::nullopt, "/s/;/p/"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildSearchPath(c.startup, c.program, c.psfp, c.path), c.expected);
+    EXPECT_EQ(BuildSearchPath(c.startup, c.user, c.program, c.psfp, c.path), c.expected);
   }
   EXPECT_EQ(SplitSearchPath("/a;;/b/;"), (std::vector<std::string>{"/a", "/b/"}));
 }

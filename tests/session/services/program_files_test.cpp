@@ -25,8 +25,9 @@ class ProgramFilesTest : public ::testing::Test {
     }
     ctx_.startup_path = Dir("start");
     ctx_.program_path = Dir("prog");
-    ctx_.search_path = BuildSearchPath(ctx_.startup_path, ctx_.program_path, std::nullopt,
-                                       Dir("path") + ":" + Dir("other"));
+    ctx_.user_dir = ctx_.startup_path;
+    ctx_.search_path = BuildSearchPath(ctx_.startup_path, ctx_.user_dir, ctx_.program_path,
+                                       std::nullopt, Dir("path") + ":" + Dir("other"));
     ctx_.work_dir = Dir("start/WORK");
     ctx_.current_dir = ctx_.startup_path;
   }
@@ -156,6 +157,28 @@ TEST_F(ProgramFilesTest, UserFileAndBbsFileNames) {
   EXPECT_EQ(LocateBbsFile(ctx_, "bbs", "LIB"), Dir("prog") + "BBS.LIB");
   EXPECT_EQ(LocateBbsFile(ctx_, "BBS", "CFG"), Dir("prog") + "BBS.CFG");
   EXPECT_EQ(LocateBbsFile(ctx_, Dir("other") + "Club.cf", "CFG"), Dir("other") + "Club.cf");
+}
+
+TEST_F(ProgramFilesTest, TheProgramDirectoryIsNeverWritten) {
+  ctx_.user_dir = Dir("other");
+  ctx_.current_dir = Dir("prog");
+  struct Case {
+    std::string path;
+    std::string written;
+  };
+  const Case cases[] = {
+      {Dir("prog") + "POREAD.CLR", Dir("other") + "POREAD.CLR"},
+      {Dir("prog") + "../prog/POREAD.CFG", Dir("other") + "POREAD.CFG"},
+      {"@" + Dir("prog") + "SIGN.LIS", "@" + Dir("other") + "SIGN.LIS"},
+      {"poread.log", Dir("other") + "poread.log"},  // relative to the program directory
+      {Dir("start") + "POREAD.CLR", Dir("start") + "POREAD.CLR"},
+      {Dir("other") + "POREAD.CFG", Dir("other") + "POREAD.CFG"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WritablePlace(ctx_, c.path), c.written) << c.path;
+
+  // Started in the program's directory without -C, that directory is the user's too.
+  ctx_.user_dir = Dir("prog");
+  EXPECT_EQ(WritablePlace(ctx_, Dir("prog") + "POREAD.CLR"), Dir("prog") + "POREAD.CLR");
 }
 
 }  // namespace
