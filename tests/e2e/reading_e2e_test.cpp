@@ -61,8 +61,9 @@ TEST_F(ReadingEndToEnd, ReadOnIntoTheNextConferenceAndFindItReadNextTime) {
   EXPECT_TRUE(tmux->WaitFor("     0     1     0  "));
   EXPECT_TRUE(tmux->WaitFor("     1     2     0  "));
 
-  // Conference 0: its list, then its one message in the reader.
-  tmux->Keys({"Down", "Enter"});
+  // Conference 0, where the bar starts (below the heading): its list, then its one
+  // message in the reader.
+  tmux->Keys({"Enter"});
   ASSERT_TRUE(tmux->WaitFor("Total Msgs :    1")) << tmux->ScreenText();
   tmux->Keys({"PgDn", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("Reading # 1 of 1")) << tmux->ScreenText();

@@ -152,6 +152,8 @@ std::int32_t SelectConference(ConferenceScreens& screens, ConferenceListKind kin
 
   pf::PickPosition local;
   pf::PickPosition& position = screens.remembered ? *screens.remembered : local;
+  // The heading is no conference: the bar starts on the first conference below it.
+  if (heading && position.current < 2) position.current = 2;
   for (;;) {
     const pf::PickResult result =
         pf::RunPickList(screens.kit, spec, screens.pick_colours, position);

@@ -11,9 +11,9 @@
 // 251, or "S" with speech on) when the conference is selected. The reading list leaves
 // out conferences without messages (and, when "Skip Conference Already Read" is on, those
 // read through) and starts with a heading line (language text 220) that chooses
-// conference 0. F5 shows the information of the conference under the bar, the space bar
-// flips its selection flag, Enter chooses, Esc leaves. The list's place is remembered for
-// the run by the caller (ConferenceScreens::remembered).
+// conference 0; the bar starts below the heading, on the first conference. F5 shows the information
+// of the conference under the bar, the space bar flips its selection flag, Enter chooses, Esc
+// leaves. The list's place is remembered for the run by the caller (ConferenceScreens::remembered).
 
 #include <cstdint>
 #include <functional>

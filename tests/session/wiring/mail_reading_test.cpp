@@ -73,8 +73,8 @@ class MailReadingTest : public ::testing::Test {
 TEST_F(MailReadingTest, ConferenceListMessageListAndReader) {
   // Conference 1 from the list, its first message, "+" to the second, back to the list,
   // out of the list and out of the conference list.
-  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::CharKey('+'), pf::kKeyEsc,
-                         pf::kKeyEsc, pf::kKeyEsc});
+  hk.backend().PushKeys(
+      {pf::kKeyEnter, pf::kKeyEnter, pf::CharKey('+'), pf::kKeyEsc, pf::kKeyEsc, pf::kKeyEsc});
   ReadMailByConference(s, hk.kit());
   EXPECT_EQ(hk.backend().Pending(), 0u);
   EXPECT_TRUE(Shown("FROM:    Alice"));
@@ -92,7 +92,7 @@ TEST_F(MailReadingTest, ConferenceListMessageListAndReader) {
 TEST_F(MailReadingTest, PlusAtTheLastMessageJoinsTheNextConference) {
   s.config.Set(config::kAutoJoinConferences, true);
   // At the last message '+' beeps twice; the third goes on to the next conference.
-  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnd, pf::kKeyEnter, pf::CharKey('+'),
+  hk.backend().PushKeys({pf::kKeyEnter, pf::kKeyEnd, pf::kKeyEnter, pf::CharKey('+'),
                          pf::CharKey('+'), pf::CharKey('+'), pf::kKeyEnter, pf::kKeyEsc,
                          pf::kKeyEsc, pf::kKeyEsc});
   ReadMailByConference(s, hk.kit());

@@ -209,10 +209,11 @@ TEST_F(ReadingLoop, ByConferenceRemembersTheConferenceReadLast) {
   pf::PickPosition remembered;
   ConferenceScreens screens{f.kit(), f.packet(), f.config(), f.env().language, {}, {},
                             false,   {},         {},         &remembered};
-  // Pick conference 1 (the line after the heading), go on to 3 from its reader, leave
-  // the list; the selection list comes back on conference 3's line and is left.
+  // Pick conference 1 (the line after the heading, where the bar starts), go on to 3
+  // from its reader, leave the list; the selection list comes back on conference 3's
+  // line and is left.
   f.outcomes = {{kNextConference, 0}};
-  f.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEsc});
+  f.backend().PushKeys({pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEsc});
   ReadByConference(f.env(), screens);
   ASSERT_EQ(f.reads.size(), 2u);
   EXPECT_EQ(f.reads[1].number, 2);

@@ -182,15 +182,22 @@ TEST(ConferenceListHeight, ByScreenRows) {
 
 TEST_F(ConferenceListTest, EnterChoosesAndThePlaceIsRemembered) {
   auto screens = Screens();
-  hk_.backend().PushKeys({pf::kKeyDown, pf::kKeyDown, pf::kKeyEnter});
+  // The bar starts on the first conference, not on the heading above it.
+  hk_.backend().PushKeys({pf::kKeyEnter});
+  EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), 1);
+  EXPECT_EQ(position_.current, 2);
+  hk_.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter});
   EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), 2);
   EXPECT_EQ(position_.current, 3);
   // The next list starts on the same line.
   hk_.backend().PushKeys({pf::kKeyEnter});
   EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), 2);
-  // The heading chooses conference 0; Esc chooses nothing.
+  // The heading chooses conference 0; the list after that starts below it again; Esc
+  // chooses nothing.
   hk_.backend().PushKeys({pf::kKeyHome, pf::kKeyEnter});
   EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), 0);
+  hk_.backend().PushKeys({pf::kKeyEnter});
+  EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), 1);
   hk_.backend().PushKeys({pf::kKeyEsc});
   EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), kNoConferenceChosen);
 }
@@ -198,7 +205,7 @@ TEST_F(ConferenceListTest, EnterChoosesAndThePlaceIsRemembered) {
 TEST_F(ConferenceListTest, SpaceFlipsTheSelectionAndRedrawsTheLine) {
   auto screens = Screens();
   bool marked_on_screen = false;
-  hk_.backend().PushKeys({pf::kKeyDown, pf::kKeySpace});
+  hk_.backend().PushKeys({pf::kKeySpace});
   hk_.backend().OnPoll([&](pf::HeadlessBackend& b) {
     if (b.Pending() == 0) {
       for (int row = 1; row <= b.FrameRows(); ++row) {
@@ -227,7 +234,7 @@ TEST_F(ConferenceListTest, SpaceFlipsTheSelectionAndRedrawsTheLine) {
 TEST_F(ConferenceListTest, F5ShowsTheConferenceInformation) {
   auto screens = Screens();
   bool shown = false;
-  hk_.backend().PushKeys({pf::kKeyDown, pf::kKeyDown, pf::kKeyF5});
+  hk_.backend().PushKeys({pf::kKeyDown, pf::kKeyF5});
   hk_.backend().OnPoll([&](pf::HeadlessBackend& b) {
     if (b.Pending() == 0 && !shown) {
       shown = b.RowText(5).find("Title         : Second area") != std::string::npos &&
@@ -242,7 +249,7 @@ TEST_F(ConferenceListTest, F5ShowsTheConferenceInformation) {
 TEST_F(ConferenceListTest, F5OnTheHeadingBeeps) {
   auto screens = Screens();
   const int bells = hk_.backend().Bells();
-  hk_.backend().PushKeys({pf::kKeyF5, pf::kKeyEsc});
+  hk_.backend().PushKeys({pf::kKeyHome, pf::kKeyF5, pf::kKeyEsc});
   EXPECT_EQ(SelectConference(screens, ConferenceListKind::kRead), kNoConferenceChosen);
   EXPECT_GT(hk_.backend().Bells(), bells);
 }
