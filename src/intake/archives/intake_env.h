@@ -112,6 +112,8 @@ struct IntakeEnv {
   /// then the directories in use follow the new settings. Empty: the chooser's button
   /// for it only beeps.
   std::function<bool()> mail_locations{};
+  /// F1: shows a help topic; empty = no help.
+  std::function<void(std::uint16_t topic)> help{};
 };
 
 }  // namespace poread::intake

@@ -457,7 +457,7 @@ void ShowHostInformation(IntakeEnv& env) {
   if (s.speech) speak = [&env](std::string_view text) { env.reports.Speak(std::string(text)); };
   store::ShowInformationWindow(env.kit, pf::ScreenRect::FromCorners(3, top, 78, top + 21),
                                s.Text(session::text::kHostInfoTitle), lines,
-                               s.colours.Get(config::kEntryScreenColours), speak);
+                               s.colours.Get(config::kEntryScreenColours), speak, env.help);
 }
 
 int SavePacketStatistics(const IntakeSession& s) {

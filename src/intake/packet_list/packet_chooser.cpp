@@ -18,6 +18,7 @@
 #include "platform/kit/menu_runner.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/pick_list.h"
+#include "platform/kit/question.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
@@ -93,6 +94,7 @@ class Chooser {
   int Interact(pf::Window& window);
   void DrawFrame(pf::Window& window);
   void DrawButtons(pf::Window& window);
+  void DrawNameHint(pf::Window& window);
   std::string ButtonLabel(int index) const;
   int ButtonAt(const pf::Window& window, pf::ScreenPos pos) const;
   int ButtonForKey(pf::Key key) const;
@@ -267,11 +269,27 @@ void Chooser::DrawButtons(pf::Window& window) {
 void Chooser::DrawFrame(pf::Window& window) {
   window.Clear();
   std::string header = s_.Text(text::kPacketListHeader);
+  // The columns after the name move right with a wider name column.
+  const std::size_t name_width = PacketNameWidth(list_);
+  if (header.size() > kPacketNameWidth) {
+    header.insert(kPacketNameWidth + 1, name_width - kPacketNameWidth, ' ');
+  }
   header.resize(kPacketLineWidth, ' ');
   window.Write(pf::WindowPos{1, 2}, header);
   window.Write(pf::WindowPos{2, 2}, FitKeepingEnd(s_.packet_dir, kDirWidth) + "  " +
                                         FitKeepingEnd(s_.reply_dir, kDirWidth));
   DrawButtons(window);
+}
+
+// The row above the buttons names the packet under the bar in full when its name is cut.
+void Chooser::DrawNameHint(pf::Window& window) {
+  const PacketListEntry* entry = Current();
+  std::string hint;
+  if (entry != nullptr && entry->kind == PacketEntryKind::kPacket &&
+      entry->name.size() > PacketNameWidth(list_)) {
+    hint = entry->name;
+  }
+  window.Write(pf::WindowPos{window.Rows() - 1, 2}, pf::Fit(hint, kPacketLineWidth));
 }
 
 int Chooser::Interact(pf::Window& window) {
@@ -285,6 +303,7 @@ int Chooser::Interact(pf::Window& window) {
   const pf::PickColours colours = s_.colours.Get(config::kPickListColours);
   pf::PickList list(kit_.screen(), area, spec, colours, pos_);
   list.Draw();
+  DrawNameHint(window);
   Announce(list.CurrentText());
   const bool talking = s_.config.Get(config::kUseTalkingCursorForNormalList);
 
@@ -316,6 +335,8 @@ int Chooser::Interact(pf::Window& window) {
     pos_ = list.Position();
     if (action == pf::PickAction::kChosen) return 0;
     if (action == pf::PickAction::kCancel) return kButtons - 1;
+    if (action == pf::PickAction::kHelp && env_.help) env_.help(kPacketListHelp);
+    if (action == pf::PickAction::kMoved) DrawNameHint(window);
     if (action == pf::PickAction::kMoved && talking) Announce(list.CurrentText());
   }
 }
@@ -528,7 +549,15 @@ Chooser::Next Chooser::Call(const PacketListEntry& entry) {
   if (entry.kind != PacketEntryKind::kPacket) return Next::kStay;
   const PacketCommandNames names = NamesOf(entry);
   const BbsInfoRead bif = ReadBbsInfo(names.packet_dir + names.bif);
-  if (!bif.ok()) return Next::kStay;
+  if (!bif.ok()) {
+    pf::TimedNotice(kit_, CallRefusedNotice(names.bif));
+    return Next::kStay;
+  }
+  // The call ends the program: say so and ask first.
+  if (!pf::AskYesNo(kit_, CallQuestion(bif.record, names), true,
+                    config::DialogColours(s_.colours))) {
+    return Next::kStay;
+  }
   std::string dir = s_.config.Get(config::kCrashCallPath);
   dir = pf::WithTrailingSlash(pf::FullExpand(dir.empty() ? s_.startup_path : dir, s_.startup_path));
   std::filesystem::path file = dir + std::string(kCallFileName);
@@ -644,6 +673,19 @@ std::string ExpandPacketCommand(std::string_view command, const PacketCommandNam
   }
   out.append(command.substr(pos));
   return out;
+}
+
+std::string CallQuestion(const BbsInfoRec& bif, const PacketCommandNames& names) {
+  std::string who(pf::TrimBlanks(bif.SystemName));
+  if (who.empty()) who = std::string(pf::TrimBlanks(bif.RemoteHostId));
+  if (who.empty()) who = names.packet;
+  return "Note a call to " + who + " in " + std::string(kCallFileName) +
+         " and quit, so that your dialer can make it?";
+}
+
+std::string CallRefusedNotice(std::string_view bif_name) {
+  return "There is nothing to call: " + std::string(bif_name) +
+         " cannot be read. BBS Info makes one.";
 }
 
 std::string CallLine(const BbsInfoRec& bif, const PacketCommandNames& names) {

@@ -22,11 +22,13 @@
 // list, strip the mail files from the packet archive, rename the packet with its
 // companions, or run the user commands of texts 179 to 184; 3 edits the packet's BIF
 // file (bbs_info_screen.h); 4 runs the mail location screen (IntakeEnv::mail_locations) and
-// lists again with its settings; 5 appends the call line of the packet's BBS to PONDRA.CLO
-// and asks the program to quit (nothing happens when the BIF file cannot be read); 6
-// leaves. After every button but 1, 5 and 6 the list is built again; a list that comes
-// out empty shows text 121 and ends the chooser without a packet.
+// lists again with its settings; 5 asks whether to quit for a call (CallQuestion) and on
+// yes appends the call line of the packet's BBS to PONDRA.CLO and asks the program to
+// quit (a BIF file that cannot be read is named in a notice instead); 6 leaves. After
+// every button but 1, 5 and 6 the list is built again; a list that comes out empty shows
+// text 121 and ends the chooser without a packet.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -63,6 +65,15 @@ struct PacketCommandNames {
 /// of the template replaced (directories without their trailing "/"), each value quoted
 /// for the shell. Inserted values are never searched for macros.
 std::string ExpandPacketCommand(std::string_view command, const PacketCommandNames& names);
+
+/// F1 in the packet list shows this help topic.
+inline constexpr std::uint16_t kPacketListHelp = 250;
+
+/// The question asked before a call ends the program; it names the BBS (system name,
+/// else host ID, else the packet).
+std::string CallQuestion(const BbsInfoRec& bif, const PacketCommandNames& names);
+/// The notice for a call without a readable BIF file `bif_name`.
+std::string CallRefusedNotice(std::string_view bif_name);
 
 /// The PONDRA.CLO line: the phone number (blanks turned into "-", "?" when empty), the
 /// remote host ID, packet directory + packet, reply directory + reply, packet directory

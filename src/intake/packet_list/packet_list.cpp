@@ -19,19 +19,18 @@ namespace {
 
 namespace pf = poread::platform;
 
-constexpr std::size_t kNameWidth = 12;
 constexpr int kListDateStyle = 3;
 constexpr int kReceiptDateStyle = 12;
 
-std::string ShownName(const std::string& name) {
-  if (name.size() <= kNameWidth) return name + std::string(kNameWidth - name.size(), ' ');
-  return name.substr(0, kNameWidth - 1) + "~";
+std::string ShownName(const std::string& name, std::size_t width) {
+  if (name.size() <= width) return name + std::string(width - name.size(), ' ');
+  return name.substr(0, width - 1) + "~";
 }
 
 std::string PacketLine(const PacketListRequest& request, const std::vector<Receipt>& receipts,
-                       const pf::DirEntry& packet) {
+                       const pf::DirEntry& packet, std::size_t name_width) {
   const CompanionNames names = CompanionsOf(packet.name, request.rep_extension_only);
-  std::string line = ShownName(packet.name) + " " +
+  std::string line = ShownName(packet.name, name_width) + " " +
                      pf::DateText(packet.packed_time, kListDateStyle) + SizeText(packet.size);
 
   const std::optional<FileFacts> reply = StatFile(request.reply_dir + names.reply);
@@ -64,18 +63,31 @@ std::string PacketLine(const PacketListRequest& request, const std::vector<Recei
 
 }  // namespace
 
-std::string SizeText(std::uint64_t size) {
-  const std::uint64_t kilo = (size + 500) / 1000;
-  char text[32];
-  if (kilo == 0) {
-    std::snprintf(text, sizeof text, "%4lluB", static_cast<unsigned long long>(size));
-  } else if (kilo < 10000) {
-    std::snprintf(text, sizeof text, "%4lluK", static_cast<unsigned long long>(kilo));
-  } else {
-    std::snprintf(text, sizeof text, "%4lluM",
-                  static_cast<unsigned long long>((size + 500000) / 1000000));
+std::size_t PacketNameWidth(const std::vector<PacketListEntry>& list) {
+  std::size_t longest = 0;
+  for (const PacketListEntry& entry : list) {
+    if (entry.kind == PacketEntryKind::kPacket) longest = std::max(longest, entry.name.size());
   }
-  return text;
+  return std::clamp(longest, kPacketNameWidth, kMaxPacketNameWidth);
+}
+
+std::string SizeText(std::uint64_t size) {
+  // Four places at most, so that a blank always parts the size from the date before it.
+  const auto places = [](std::uint64_t value, char unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%4llu%c", static_cast<unsigned long long>(value), unit);
+    return std::string(text);
+  };
+  const std::uint64_t kilo = (size + 500) / 1000;
+  if (kilo == 0) return places(size, 'B');
+  if (kilo < 1000) return places(kilo, 'K');
+  const std::uint64_t tenths = (size + 50000) / 100000;  // of a million bytes
+  if (tenths < 100) {
+    return " " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "M";
+  }
+  const std::uint64_t mega = (size + 500000) / 1000000;
+  if (mega < 1000) return places(mega, 'M');
+  return places((size + 500000000) / 1000000000, 'G');
 }
 
 std::vector<std::string> SpecPatterns(std::string_view spec) {
@@ -110,6 +122,7 @@ std::vector<PacketListEntry> BuildPacketList(const PacketListRequest& request, P
   if (SpecPatterns(spec).empty()) spec = std::string(kDefaultSearchSpec);
 
   std::set<std::string> listed;
+  std::vector<pf::DirEntry> packets;
   for (const std::string& pattern : SpecPatterns(spec)) {
     for (const pf::DirEntry& file : pf::FindFiles(request.packet_dir, pattern)) {
       if (!listed.insert(file.name).second) continue;
@@ -120,9 +133,16 @@ std::vector<PacketListEntry> BuildPacketList(const PacketListRequest& request, P
           continue;
         }
       }
-      list.push_back(PacketListEntry{PacketEntryKind::kPacket, PacketLine(request, receipts, file),
-                                     file.name, file.packed_time});
+      packets.push_back(file);
     }
+  }
+  std::size_t longest = 0;
+  for (const pf::DirEntry& file : packets) longest = std::max(longest, file.name.size());
+  const std::size_t name_width = std::clamp(longest, kPacketNameWidth, kMaxPacketNameWidth);
+  for (const pf::DirEntry& file : packets) {
+    list.push_back(PacketListEntry{PacketEntryKind::kPacket,
+                                   PacketLine(request, receipts, file, name_width), file.name,
+                                   file.packed_time});
   }
 
   if (request.add_directories) {

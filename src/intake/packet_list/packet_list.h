@@ -7,7 +7,10 @@
 //   columns  content
 //    1-12    packet file name, padded (a longer name shows its first 11 characters and "~")
 //   14-29    packet date and time (date style 3, "mm/dd/yy hh:miam")
-//   30-34    packet size ("12K", "512B", right-aligned; see SizeText)
+//   30-34    packet size ("12K", "512B", "4.5M", right-aligned; see SizeText)
+// The name column grows to the longest packet name, up to kMaxPacketNameWidth characters
+// (the line still has room for every column); the columns after it move right by as much
+// (PacketNameWidth), and so does the header.
 //   then either "  --- NO REP MAIL ---" (no reply file in the reply directory), or
 //   35-36    two blanks
 //   37-52    reply date and time (style 3)
@@ -35,6 +38,9 @@ class ArchiverTable;
 inline constexpr std::string_view kDefaultSearchSpec = "*.O?? *.Q??";
 /// Width of a list line.
 inline constexpr std::size_t kPacketLineWidth = 76;
+/// Width of the name column: at least kPacketNameWidth, at most kMaxPacketNameWidth.
+inline constexpr std::size_t kPacketNameWidth = 12;
+inline constexpr std::size_t kMaxPacketNameWidth = 18;
 /// Prefix of a directory entry.
 inline constexpr std::string_view kDirectoryPrefix = "[DIRECTORY] ";
 
@@ -72,8 +78,14 @@ std::vector<PacketListEntry> BuildPacketList(const PacketListRequest& request, P
 /// directory entries stay after the packets, in name order.
 void SortPacketList(std::vector<PacketListEntry>& list, PacketSort order);
 
-/// A file size in 5 characters: the size in thousands of bytes, rounded, with "K"; when
-/// that is 0, the bytes with "B"; from 10,000K on, millions of bytes with "M".
+/// The width of the list's name column: its longest packet name within kPacketNameWidth
+/// and kMaxPacketNameWidth.
+std::size_t PacketNameWidth(const std::vector<PacketListEntry>& list);
+
+/// A file size in 5 characters, the first always a blank: the size in thousands of bytes,
+/// rounded, with "K"; when that is 0, the bytes with "B"; from 1,000K on, millions of
+/// bytes with "M" (one decimal below 10M), and from 1000M on thousands of millions with
+/// "G".
 std::string SizeText(std::uint64_t size);
 
 /// The blank-separated words of a specification.

@@ -106,6 +106,7 @@ intake::IntakeEnv IntakeEnvOf(Session& s, platform::Kit& kit, ReportView& report
       .run_context = [&s, &kit] { return RunContextOf(s, kit); },
       .mail_locations =
           [&s, &kit] { return RunSettingsScreen(s, kit, config::ConfigScreenId::kMailLocation); },
+      .help = [&s, &kit](std::uint16_t topic) { s.help.Show(kit, topic); },
   };
 }
 

@@ -229,8 +229,10 @@ std::vector<std::string> ConferenceInformationLines(const ConferenceRec& rec) {
 
 void ShowInformationWindow(pf::Kit& kit, const pf::ScreenRect& outer, std::string_view title,
                            const std::vector<std::string>& lines, const pf::EntryColours& colours,
-                           const std::function<void(std::string_view)>& speak) {
+                           const std::function<void(std::string_view)>& speak,
+                           const std::function<void(std::uint16_t)>& help) {
   pf::EntryScreen screen(kit, outer, title, colours);
+  if (help) screen.SetHelpHook(help);
   const int inner_rows = outer.Height() - 2;
   int row = 1;
   for (const std::string& line : lines) {

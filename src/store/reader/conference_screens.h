@@ -106,11 +106,13 @@ std::vector<std::string> ConferenceInformationLines(const ConferenceRec& rec);
 
 /// A read-only window of text lines with the OK and CANCEL buttons (help 401 on them):
 /// `outer` is its rectangle, `title` its frame title; each line is also spoken through
-/// `speak` when given. Returns when the user closes it.
+/// `speak` when given, and F1 hands the help index (401 on the buttons) to `help` when
+/// given. Returns when the user closes it.
 void ShowInformationWindow(platform::Kit& kit, const platform::ScreenRect& outer,
                            std::string_view title, const std::vector<std::string>& lines,
                            const platform::EntryColours& colours,
-                           const std::function<void(std::string_view)>& speak = {});
+                           const std::function<void(std::string_view)>& speak = {},
+                           const std::function<void(std::uint16_t)>& help = {});
 
 /// The conference information window: columns 5..76, rows 3..17.
 void ShowConferenceInformation(ConferenceScreens& screens, const ConferenceRec& rec);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -149,6 +150,45 @@ TEST_F(ChooserTest, WindowShowsHeaderDirectoriesLinesAndButtons) {
   EXPECT_EQ(static_cast<unsigned char>(frame[22][0]), 0xC0);
 }
 
+TEST_F(ChooserTest, LargePacketsAndLongNamesKeepTheirColumnsApart) {
+  // 4,511,000 bytes and a name of 17 characters: the name column grows to 17 and the
+  // header with it; the size keeps a blank before it.
+  const std::string name = "fsxnet-2026-a.QWK";
+  WriteText(In(name), std::string(4511000, 'p'));
+  SetFileTime(In(name), kPacketTime);
+  Packet("BBS.QWK");
+  const std::vector<std::string> frame = FirstFrame();
+  ASSERT_EQ(frame.size(), 25u);
+  EXPECT_EQ(frame[3].substr(2, 29), "Packet" + std::string(12, ' ') + "Packet date");
+  EXPECT_EQ(frame[5].substr(2, 39), "BBS.QWK" + std::string(11, ' ') + "03/09/24  2:30pm   2K");
+  EXPECT_EQ(frame[6].substr(2, 39), name + " 03/09/24  2:30pm 4.5M");
+}
+
+TEST_F(ChooserTest, ACutNameIsShownWholeAboveTheButtons) {
+  // The list: the long name first (cut to 17 characters and "~"), then BBS.QWK.
+  const std::string name = "a-very-long-packet-name.QWK";
+  Packet(name);
+  Packet("BBS.QWK");
+  std::vector<std::string> rows;
+  keys().OnPoll([&rows](HeadlessBackend& b) {
+    rows.push_back(b.RowText(6).substr(2, 18) + "|" + b.RowText(21).substr(2, 30));
+  });
+  keys().PushKeys({platform::kKeyDown, platform::kKeyEsc});
+  EXPECT_EQ(Choose(), "");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "a-very-long-packe~|" + name + "   ");
+  EXPECT_EQ(rows[1], "a-very-long-packe~|" + std::string(30, ' '));
+}
+
+TEST_F(ChooserTest, F1ShowsThePacketListHelp) {
+  Packet("BBS.QWK");
+  std::vector<std::uint16_t> topics;
+  env_.help = [&topics](std::uint16_t topic) { topics.push_back(topic); };
+  keys().PushKeys({platform::kKeyF1, platform::kKeyEsc});
+  EXPECT_EQ(Choose(), "");
+  EXPECT_EQ(topics, std::vector<std::uint16_t>{kPacketListHelp});
+}
+
 TEST_F(ChooserTest, EnterOpensTheHighlightedPacketAndSetsTheDirectories) {
   Packet("A.QWK");
   Packet("B.ZIP");
@@ -188,19 +228,35 @@ TEST_F(ChooserTest, EmptyListShowsTheNoticeAndChoosesNothing) {
   EXPECT_EQ(Choose(), "");
 }
 
-TEST_F(ChooserTest, CallWithoutBifDoesNothing) {
+TEST_F(ChooserTest, CallWithoutBifSaysSoAndDoesNothing) {
   Packet("BBS.QWK");
-  keys().PushKeys({Key{'c'}, platform::kKeyEsc});
+  auto shown = std::make_shared<std::string>();
+  keys().OnPoll([shown](HeadlessBackend& b) {
+    for (int row = 1; row <= b.FrameRows(); ++row) *shown += b.RowText(row);
+  });
+  keys().PushKeys({Key{'c'}, platform::kKeyEnter, platform::kKeyEsc});
   EXPECT_EQ(Choose(), "");
+  EXPECT_NE(shown->find("There is nothing to call: BBS.BIF"), std::string::npos);
   EXPECT_FALSE(s_.quit);
   EXPECT_FALSE(fs::exists(Start("PONDRA.CLO")));
 }
 
-TEST_F(ChooserTest, CallWritesTheLineAndQuits) {
+TEST_F(ChooserTest, CallAsksFirstThenWritesTheLineAndQuits) {
   Packet("BBS.QWK");
   Bif("BBS.BIF", "1 555 0100");
   WriteText(Start("PONDRA.CLO"), "earlier line\n");
-  keys().PushKey(Key{'c'});
+  auto shown = std::make_shared<std::string>();
+  keys().OnPoll([shown](HeadlessBackend& b) {
+    for (int row = 1; row <= b.FrameRows(); ++row) *shown += b.RowText(row);
+  });
+  // No keeps the program running and writes nothing.
+  keys().PushKeys({Key{'c'}, Key{'n'}, platform::kKeyEsc});
+  EXPECT_EQ(Choose(), "");
+  EXPECT_NE(shown->find("Note a call to Test Board"), std::string::npos);
+  EXPECT_FALSE(s_.quit);
+  EXPECT_EQ(ReadText(Start("PONDRA.CLO")), "earlier line\n");
+
+  keys().PushKeys({Key{'c'}, Key{'y'}});
   EXPECT_EQ(Choose(), "");
   EXPECT_TRUE(s_.quit);
   EXPECT_EQ(ReadText(Start("PONDRA.CLO")), "earlier line\n1-555-0100 TESTBBS " + s_.inbound_dir +

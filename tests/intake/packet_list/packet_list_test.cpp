@@ -155,8 +155,14 @@ TEST(SizeTextTest, RoundsToThousands) {
   EXPECT_EQ(SizeText(499), " 499B");
   EXPECT_EQ(SizeText(500), "   1K");
   EXPECT_EQ(SizeText(12345), "  12K");
-  EXPECT_EQ(SizeText(9999499), "9999K");
-  EXPECT_EQ(SizeText(9999500), "  10M");
+  // A blank always comes first, so the size never runs into the time before it.
+  EXPECT_EQ(SizeText(999499), " 999K");
+  EXPECT_EQ(SizeText(999500), " 1.0M");
+  EXPECT_EQ(SizeText(4511000), " 4.5M");
+  EXPECT_EQ(SizeText(9949999), " 9.9M");
+  EXPECT_EQ(SizeText(9950000), "  10M");
+  EXPECT_EQ(SizeText(999499999), " 999M");
+  EXPECT_EQ(SizeText(999500000), "   1G");
 }
 
 }  // namespace
