@@ -38,6 +38,20 @@ std::string WithFile(const std::string& command, const std::string& file) {
 
 }  // namespace
 
+std::string BossPrompt(std::string_view startup_path) {
+  std::string dir(startup_path);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const char* home = std::getenv("HOME");
+  const std::string home_dir = home != nullptr ? std::string(home) : std::string();
+  if (!home_dir.empty() && home_dir != "/" &&
+      (dir == home_dir || dir.starts_with(home_dir + "/"))) {
+    dir = "~" + dir.substr(home_dir.size());
+  }
+  const char* user = std::getenv("USER");
+  std::string prompt = user != nullptr && *user != '\0' ? std::string(user) + ":" : std::string();
+  return platform::Cut(prompt + dir + "$ ", platform::kScreenCols - 1);
+}
+
 HotKeyTable HotKeyTable::From(const ConfigRecord& config) {
   HotKeyTable t;
   t.alt_j = std::string(platform::TrimBlanks(config.Get(kAltJDosCommand)));
@@ -126,12 +140,20 @@ RunResult KeyReader::Run(Kit& kit, const std::string& command, bool check_existe
 void KeyReader::BossKey(Kit& kit) {
   platform::Screen& screen = kit.screen();
   std::optional<ScreenImage> image = LoadScreenImage(StartupPath() + "BOSS.BSV");
-  if (!image) return;
   const platform::SavedRegion saved = screen.SaveAll();
   const platform::ScreenPos cursor = screen.Cursor();
   const platform::CursorShape shape = screen.Shape();
-  DrawScreenImage(screen, *image);
-  screen.SetCursorShape(platform::CursorShape::kHidden);
+  if (image) {
+    DrawScreenImage(screen, *image);
+    screen.SetCursorShape(platform::CursorShape::kHidden);
+  } else {
+    // Without a screen image of one's own, a shell waiting at its prompt.
+    const std::string prompt = BossPrompt(StartupPath());
+    screen.Fill(screen.Bounds(), ' ', platform::kAttrNormal);
+    screen.Write(platform::ScreenPos{1, 1}, prompt, platform::kAttrNormal);
+    screen.SetCursor(platform::ScreenPos{1, static_cast<int>(prompt.size()) + 1});
+    screen.SetCursorShape(platform::CursorShape::kUnderline);
+  }
   kit.WaitKey();
   screen.Restore(saved);
   screen.SetCursor(cursor);

@@ -8,8 +8,8 @@
 //   Alt-E  "ALT E Editor Command  :" with the "?" rule below, else the configured editor;
 //   Alt-C  "ALT C Comm Command    :", or an interactive shell;
 //   Alt-V  "ALT V Viewer Command  :" with the "?" rule, else the text viewer;
-//   Alt-B  "ALT B Boss Command    :", or the boss screen (BOSS.BSV from the start-up
-//          directory until a key; nothing when the file cannot be shown);
+//   Alt-B  "ALT B Boss Command    :", or the boss screen until a key: BOSS.BSV from the
+//          start-up directory, or, without one, a blank screen with a shell prompt;
 //   Alt-P  pick-list files from "@PICKLIST.LIS", each edited with "ALT P PickList
 //          Editor :" or the internal editor, until the user leaves the list;
 //   Alt-H  the race game;
@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "config/hot_keys/screen_saver.h"
 #include "config/hot_keys/ticker_tape.h"
@@ -36,6 +37,10 @@
 #include "platform/kit/window.h"
 
 namespace poread::config {
+
+/// The prompt of the boss screen without BOSS.BSV: the user's name (USER), ":", the
+/// start-up directory (the home directory shown as "~") and "$ ".
+std::string BossPrompt(std::string_view startup_path);
 
 /// The hot-key commands, copied from the configuration at start-up.
 struct HotKeyTable {

@@ -86,6 +86,18 @@ void Quit(Context& c) {
 }
 
 void SwitchLines(Context& c, bool tall) {
+  const int rows_now = c.kit.screen().Rows();
+  const int rows_wanted = tall ? c.kit.TallRows() : platform::kRows25;
+  if (tall && rows_wanted == platform::kRows25) {
+    platform::TimedNotice(c.kit, std::string(kNoTallLinesNotice));
+    return;
+  }
+  if (rows_wanted == rows_now) {
+    c.session.config.Set(config::kFiftyLineMode, static_cast<std::uint8_t>(tall ? 1 : 0));
+    platform::TimedNotice(c.kit,
+                          "The screen shows " + std::to_string(rows_now) + " lines already.");
+    return;
+  }
   c.desktop.CloseMenu();
   const int rows = c.kit.SetLineMode(tall ? platform::LineMode::kTall : platform::LineMode::k25);
   c.session.config.Set(config::kFiftyLineMode, static_cast<std::uint8_t>(rows > 25 ? 1 : 0));
@@ -102,9 +114,15 @@ void About(Context& c) {
       "",
       "Press any key to continue.",
   };
+  // The window takes the width of its longest line, with a margin of two on each side.
+  std::size_t longest = 0;
+  for (const char* line : lines) longest = std::max(longest, std::string_view(line).size());
+  const int width = static_cast<int>(longest) + 6;
+  const int left = (platform::kScreenCols - width) / 2 + 1;
   const int height = static_cast<int>(std::size(lines)) + 2;
   const int top = (c.kit.screen().Rows() - height) / 2 + 1;
-  platform::ScopedWindow w(c.kit.windows(), platform::ScreenRect{top, 15, top + height - 1, 66},
+  platform::ScopedWindow w(c.kit.windows(),
+                           platform::ScreenRect{top, left, top + height - 1, left + width - 1},
                            platform::kWinFrame | platform::kWinClear | platform::kWinSaveBeneath,
                            config::DialogColours(c.session.colours), "[ About ]");
   int row = 1;
@@ -164,6 +182,12 @@ void Settings(Context& c) {
   RunSettingsScreen(c.session, c.kit, id);
 }
 
+void NewsScreens(Context& c) {
+  if (ShowNewsScreens(c.session, c.kit, false) == 0) {
+    platform::TimedNotice(c.kit, std::string(kNoNewsScreensNotice));
+  }
+}
+
 void ShowBbsInformation(Context& c) {
   KitReportView view(c.kit);
   intake::IntakeEnv env = IntakeEnvOf(c.session, c.kit, view);
@@ -179,9 +203,9 @@ constexpr DesktopCommand kCommands[] = {
     {7, kNeedsMessages, ComesLater},                 // search
     {8, kNeedsNothing, ComesLater},                  // file cabinet
     {9, kNeedsMessages, ComesLater},                 // remove killed mail
-    {12, kNeedsMessages, [](Context& c) { ShowNewsScreens(c.session, c.kit, false); }},
-    {kDesktopBulletins, kNeedsNothing, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
-    {kDesktopNewFiles, kNeedsNothing, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
+    {12, kNeedsMessages, NewsScreens},
+    {kDesktopBulletins, kNeedsPacket, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
+    {kDesktopNewFiles, kNeedsPacket, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
     {16, kNeedsNothing, [](Context& c) { config::RunCommand(RunContextOf(c.session, c.kit), ""); }},
     {17, kNeedsPacket, ComesLater},   // BBS services
     {18, kNeedsPacket, ComesLater},   // file requests
@@ -204,8 +228,8 @@ constexpr DesktopCommand kCommands[] = {
     {37, kNeedsNothing, Settings<ConfigScreenId::kFilePaths>},
     {39, kNeedsNothing, ChooseColours},
     {40, kNeedsNothing, Settings<ConfigScreenId::kMouse>},
-    {41, kNeedsNothing, [](Context& c) { ResetAllMarks(c.session, c.kit); }},
-    {42, kNeedsNothing, [](Context& c) { ClearAllReadMarks(c.session, c.kit); }},
+    {41, kNeedsMessages, [](Context& c) { ResetAllMarks(c.session, c.kit); }},
+    {42, kNeedsMessages, [](Context& c) { ClearAllReadMarks(c.session, c.kit); }},
     {125, kNeedsNothing, [](Context& c) { SwitchLines(c, false); }},
     {126, kNeedsNothing, [](Context& c) { SwitchLines(c, true); }},
     {127, kNeedsNothing, Settings<ConfigScreenId::kSound>},

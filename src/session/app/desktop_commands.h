@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/kit/kit.h"
 #include "platform/kit/menu.h"
@@ -63,6 +64,14 @@ inline constexpr std::uint32_t kDesktopQuit = 130;
 /// Menu entries with these codes are the user's own: each carries a pad command.
 inline constexpr std::uint32_t kFirstUserCommand = 151;
 inline constexpr std::uint32_t kLastUserCommand = 255;
+
+/// What Tools / 43/50 lines says in a terminal that cannot show more than 25 lines.
+inline constexpr std::string_view kNoTallLinesNotice =
+    "This terminal shows fewer than 43 lines; make it taller first.";
+
+/// What Mail / News and welcome screens says when the packet brought none of them.
+inline constexpr std::string_view kNoNewsScreensNotice =
+    "This packet has no news or welcome screens to show.";
 
 /// Every desktop command, one row per code.
 std::span<const DesktopCommand> DesktopCommands();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kit/notice.h"
+#include "platform/kit/question.h"
 #include "platform/kit/window.h"
 #include "platform/os/system_info.h"
 #include "session/services/problem_window.h"
@@ -101,12 +102,18 @@ void ReadKeywordMail(Session& s, Kit& kit) {
 
 void ResetAllMarks(Session& s, Kit& kit) {
   if (!s.packet_open || !s.packet.index.exists()) return;
+  if (!platform::AskYesNo(kit, kClearAllMarksQuestion, false, config::DialogColours(s.colours))) {
+    return;
+  }
   s.packet.index.SetAllMarks(0);
   AfterBulkChange(s, kit, "Every message's marks are cleared.");
 }
 
 void ClearAllReadMarks(Session& s, Kit& kit) {
   if (!s.packet_open || !s.packet.index.exists()) return;
+  if (!platform::AskYesNo(kit, kMarkAllUnreadQuestion, false, config::DialogColours(s.colours))) {
+    return;
+  }
   s.packet.index.ChangeStatus(store::stRead, false);
   AfterBulkChange(s, kit, "Every message is marked unread.");
 }

@@ -8,6 +8,8 @@
 // takes its settings, colours, texts and work directory from the session, and the
 // message reader the lists open is chosen here (MessageReader).
 
+#include <string_view>
+
 #include "platform/kit/kit.h"
 #include "session/app/session_state.h"
 #include "store/lists/message_list.h"
@@ -34,10 +36,17 @@ void ReadPersonalMail(Session& s, platform::Kit& kit);
 /// Command 145: keyword mail.
 void ReadKeywordMail(Session& s, platform::Kit& kit);
 
-/// Commands 41 and 42: every message's marks set to 0 (41) or every read bit cleared
-/// (42), then the conference counters are tallied again. A window says what was done and
-/// closes after a second (or at a key). The index is saved as usual, after the next
-/// conference read or at packet close. Nothing happens while no packet is open.
+/// The questions asked before commands 41 and 42 (default No).
+inline constexpr std::string_view kClearAllMarksQuestion =
+    "Clear the kill and tag marks of every message?";
+inline constexpr std::string_view kMarkAllUnreadQuestion =
+    "Mark every message of this packet unread?";
+
+/// Commands 41 and 42, once the user said yes: every message's marks set to 0 (41) or
+/// every read bit cleared (42), then the conference counters are tallied again. A window
+/// says what was done and closes after a second (or at a key). The index is saved as
+/// usual, after the next conference read or at packet close. Nothing happens while no
+/// packet is open.
 void ResetAllMarks(Session& s, platform::Kit& kit);
 void ClearAllReadMarks(Session& s, platform::Kit& kit);
 

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <optional>
 
 #include "config/hot_keys/screen_image.h"
 #include "platform/kit/headless.h"
+#include "platform/text/text.h"
 #include "support/test_support.h"
 
 namespace poread::config {
@@ -163,9 +165,15 @@ TEST_F(KeyReaderTest, BossScreenUntilAKey) {
   platform::Screen& screen = hk_.kit().screen();
   screen.Write(platform::ScreenPos{2, 1}, "Secret mail", 0x1F);
   const std::vector<platform::Cell> before = screen.Cells();
-  // Without BOSS.BSV the key does nothing.
-  EXPECT_EQ(ScreenGets({platform::kKeyAltB, platform::CharKey('q')}), platform::CharKey('q'));
+  // Without BOSS.BSV a blank screen with a shell prompt hides the reader until a key.
+  EXPECT_EQ(ScreenGets({platform::kKeyAltB, platform::CharKey('k'), platform::CharKey('q')}),
+            platform::CharKey('q'));
+  const std::string prompt = BossPrompt(s_.startup_path);
+  EXPECT_TRUE(prompt.ends_with("$ "));
+  EXPECT_NE(seen_.find(platform::PadRight(prompt, 80) + "\n" + std::string(80, ' ') + "\n"),
+            std::string::npos);
   EXPECT_EQ(seen_.find("Quarterly"), std::string::npos);
+  EXPECT_EQ(screen.Cells(), before);
 
   platform::Screen boss;
   boss.Fill(boss.Bounds(), ' ', 0x70);
@@ -175,6 +183,23 @@ TEST_F(KeyReaderTest, BossScreenUntilAKey) {
             platform::CharKey('q'));
   EXPECT_NE(seen_.find("Quarterly figures"), std::string::npos);
   EXPECT_EQ(screen.Cells(), before);
+}
+
+TEST(BossPrompt, UserAndDirectory) {
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::optional<std::string> home = saved("HOME");
+  const std::optional<std::string> user = saved("USER");
+  ::setenv("HOME", "/home/ann", 1);
+  ::setenv("USER", "ann", 1);
+  EXPECT_EQ(BossPrompt("/home/ann/mail/"), "ann:~/mail$ ");
+  EXPECT_EQ(BossPrompt("/home/anna/"), "ann:/home/anna$ ");
+  ::unsetenv("USER");
+  EXPECT_EQ(BossPrompt("/"), "/$ ");
+  if (home) ::setenv("HOME", home->c_str(), 1);
+  if (user) ::setenv("USER", user->c_str(), 1);
 }
 
 TEST_F(KeyReaderTest, TickerDelayKeys) {

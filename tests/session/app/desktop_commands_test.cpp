@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/kit/headless.h"
 #include "platform/kit/menu_library.h"
+#include "support/test_support.h"
 
 namespace poread::session {
 namespace {
@@ -70,11 +72,31 @@ TEST(DesktopCommands, MenuEntriesFollowTheOpenPacket) {
     bool enabled;
   };
   const Case cases[] = {
-      {false, true, 3, false},  {false, true, 145, false}, {false, true, 5, false},
-      {false, true, 17, false}, {false, true, 27, true},   {false, true, 130, true},
-      {true, true, 3, false},   {true, true, 12, false},   {true, true, 5, true},
-      {true, true, 19, true},   {true, false, 3, true},    {true, false, 4, true},
-      {true, false, 145, true}, {true, false, 6, true},    {true, false, 134, true},
+      {false, true, 3, false},
+      {false, true, 145, false},
+      {false, true, 5, false},
+      {false, true, 17, false},
+      {false, true, 27, true},
+      {false, true, 130, true},
+      {true, true, 3, false},
+      {true, true, 12, false},
+      {true, true, 5, true},
+      {true, true, 19, true},
+      {true, false, 3, true},
+      {true, false, 4, true},
+      {true, false, 145, true},
+      {true, false, 6, true},
+      {true, false, 134, true},
+      // Bulletins, new files and the marks of every message are the packet's.
+      {false, true, 13, false},
+      {false, true, 14, false},
+      {false, true, 41, false},
+      {false, true, 42, false},
+      {true, true, 13, true},
+      {true, true, 14, true},
+      {true, true, 41, false},
+      {true, false, 41, true},
+      {true, false, 42, true},
   };
   for (const Case& c : cases) {
     platform::Menu menu = ShippedDesktop();
@@ -142,6 +164,69 @@ TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText)
 
   RunDesktopCommand(134, context);
   EXPECT_EQ(desktop.calls, std::vector<std::string>{"other"});
+}
+
+TEST(DesktopCommands, AboutShowsEveryLineWhole) {
+  platform::HeadlessKit hk(25);
+  std::vector<std::string> rows;
+  hk.backend().OnPoll([&rows](platform::HeadlessBackend& b) {
+    for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
+  });
+  Session s;
+  RecordingDesktop desktop;
+  DesktopCommandContext context{s, hk.kit(), desktop, nullptr};
+  hk.backend().PushKey(platform::kKeyEnter);
+  RunDesktopCommand(136, context);
+  for (const std::string line : {"Caldin Pondra Off-Line Mail Reader V4.01P",
+                                 "Reads QWK and OPP mail packets and builds the reply",
+                                 "packets you upload on your next call."}) {
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.find(line) != std::string::npos;
+    })) << line;
+  }
+}
+
+TEST(DesktopCommands, CommandsThatCannotActSaySo) {
+  test::ScratchDir work;
+  platform::HeadlessKit hk(25);  // a terminal of 25 rows: it cannot go taller
+  std::vector<std::string> rows;
+  hk.backend().OnPoll([&rows](platform::HeadlessBackend& b) {
+    for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
+  });
+  auto shown = [&rows](std::string_view text) {
+    return std::any_of(rows.begin(), rows.end(), [text](const std::string& row) {
+      return row.find(text) != std::string::npos;
+    });
+  };
+  Session s;
+  RecordingDesktop desktop;
+  DesktopCommandContext context{s, hk.kit(), desktop, nullptr};
+
+  hk.backend().PushKey(platform::kKeyEnter);
+  RunDesktopCommand(126, context);  // 43/50 lines
+  EXPECT_TRUE(shown(kNoTallLinesNotice));
+  EXPECT_EQ(s.config.Get(config::kFiftyLineMode), 0);
+  hk.backend().PushKey(platform::kKeyEnter);
+  RunDesktopCommand(125, context);  // 25 lines
+  EXPECT_TRUE(shown("The screen shows 25 lines already."));
+  EXPECT_TRUE(desktop.calls.empty());
+
+  // A packet whose control file names screens it does not carry.
+  s.packet_open = true;
+  s.message_base_missing = false;
+  s.work_dir = work.path().string() + "/";
+  s.packet.description.AutoBulletins = {"WELCOME", "NEWS"};
+  hk.backend().PushKey(platform::kKeyEnter);
+  RunDesktopCommand(12, context);
+  EXPECT_TRUE(shown(kNoNewsScreensNotice));
+
+  // A terminal that can go taller switches.
+  platform::HeadlessKit tall(50);
+  DesktopCommandContext tall_context{s, tall.kit(), desktop, nullptr};
+  RunDesktopCommand(126, tall_context);
+  EXPECT_EQ(tall.kit().screen().Rows(), 50);
+  EXPECT_EQ(s.config.Get(config::kFiftyLineMode), 1);
+  EXPECT_EQ(desktop.calls, (std::vector<std::string>{"close", "redraw"}));
 }
 
 }  // namespace

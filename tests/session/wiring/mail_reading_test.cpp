@@ -122,10 +122,20 @@ TEST_F(MailReadingTest, ResetMarksAndClearReadBits) {
     s.packet.index.Put(n, e);
   }
   store::Tally(s.packet.index, s.packet.counters);
+  // Each asks first; No (or Enter, the default) leaves every mark alone.
+  hk.backend().PushKeys({pf::CharKey('n'), pf::kKeyEnter});
+  ResetAllMarks(s, hk.kit());
+  ClearAllReadMarks(s, hk.kit());
+  EXPECT_TRUE(Shown(std::string(kClearAllMarksQuestion)));
+  EXPECT_TRUE(Shown(std::string(kMarkAllUnreadQuestion)));
+  EXPECT_EQ(Entry(2).Marks, store::mkKilled | store::mkTagged);
+  EXPECT_EQ(Entry(3).Status, store::stRead | store::stReplied);
+  hk.backend().PushKey(pf::CharKey('y'));
   ResetAllMarks(s, hk.kit());
   EXPECT_TRUE(Shown("Every message's marks are cleared."));
   EXPECT_EQ(Entry(2).Marks, 0);
   EXPECT_EQ(Entry(2).Status, store::stRead | store::stReplied);
+  hk.backend().PushKey(pf::CharKey('y'));
   ClearAllReadMarks(s, hk.kit());
   EXPECT_TRUE(Shown("Every message is marked unread."));
   EXPECT_EQ(Entry(3).Status, store::stReplied);
