@@ -17,7 +17,7 @@ constexpr std::array<SwitchSpec, 25> kSwitches{{
     {Switch::kBbsFileFirst, "/B", kWhole, 0, "/B",
      "offer the BBS information files before the packet list"},
     {Switch::kDebug, "-DEBUG", kWhole, 0, "-DEBUG",
-     "show where the program files were found; memory summary at the end"},
+     "show where the program files were found, and memory at the end"},
     {Switch::kArchiverPause, "-AP", kWhole, 0, "-AP", "wait for a key after every archiver run"},
     {Switch::kLineBreakChar, "/E3=", kPrefix, 2, "/E3=<hh>",
      "the character (two hex digits) that ends lines in QWK text"},

@@ -141,7 +141,9 @@ TEST_F(PacketListTest, OddNamesAndMissingDirectories) {
   MakeFile(In("x;$(rm).Q01"), 10, kPacketTime);
   std::vector<PacketListEntry> list = Build();
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].line.substr(0, 13), "a very long~ ");
+  // The name column grows to its widest, 18; a longer name is cut there.
+  EXPECT_EQ(list[0].line.substr(0, 19), "a very long packe~ ");
+  EXPECT_EQ(list[1].line.substr(0, 19), "x;$(rm).Q01        ");
   EXPECT_EQ(list[0].name, "a very long packet name.QWK");
   EXPECT_EQ(list[1].line.size(), kPacketLineWidth);
 
