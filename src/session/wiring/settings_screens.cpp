@@ -63,7 +63,7 @@ void FollowSpeech(Session& s, Kit&) {
 // starts one.
 void FollowLogPath(Session& s, Kit& kit) {
   const std::string file =
-      LogFileFor(s.config.Get(config::kPoreadLogPath), s.program_path, s.startup_path);
+      LogFileFor(s.config.Get(config::kPoreadLogPath), s.user_dir, s.startup_path);
   if (file == s.log_file && s.log.active() == !file.empty()) return;
   s.log.Stop();
   s.log_file = file;
