@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kit/headless.h"
@@ -119,6 +120,22 @@ class RecordingDesktop : public DesktopScreen {
   std::vector<std::string> calls;
 };
 
+// A headless screen of `rows` rows that keeps every frame's rows to search afterwards.
+struct WatchedScreen {
+  explicit WatchedScreen(int rows) : hk(rows) {
+    hk.backend().OnPoll([this](platform::HeadlessBackend& b) {
+      for (int r = 1; r <= b.FrameRows(); ++r) seen.push_back(b.RowText(r));
+    });
+  }
+  bool Shown(std::string_view text) const {
+    return std::any_of(seen.begin(), seen.end(), [text](const std::string& row) {
+      return row.find(text) != std::string::npos;
+    });
+  }
+  platform::HeadlessKit hk;
+  std::vector<std::string> seen;
+};
+
 TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText) {
   platform::HeadlessKit hk(25);
   std::vector<std::string> rows;
@@ -167,11 +184,8 @@ TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText)
 }
 
 TEST(DesktopCommands, AboutShowsEveryLineWhole) {
-  platform::HeadlessKit hk(25);
-  std::vector<std::string> rows;
-  hk.backend().OnPoll([&rows](platform::HeadlessBackend& b) {
-    for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
-  });
+  WatchedScreen screen(25);
+  platform::HeadlessKit& hk = screen.hk;
   Session s;
   RecordingDesktop desktop;
   DesktopCommandContext context{s, hk.kit(), desktop, nullptr};
@@ -180,24 +194,15 @@ TEST(DesktopCommands, AboutShowsEveryLineWhole) {
   for (const std::string line : {"Caldin Pondra Off-Line Mail Reader V4.01P",
                                  "Reads QWK and OPP mail packets and builds the reply",
                                  "packets you upload on your next call."}) {
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
-      return row.find(line) != std::string::npos;
-    })) << line;
+    EXPECT_TRUE(screen.Shown(line)) << line;
   }
 }
 
 TEST(DesktopCommands, CommandsThatCannotActSaySo) {
   test::ScratchDir work;
-  platform::HeadlessKit hk(25);  // a terminal of 25 rows: it cannot go taller
-  std::vector<std::string> rows;
-  hk.backend().OnPoll([&rows](platform::HeadlessBackend& b) {
-    for (int r = 1; r <= b.FrameRows(); ++r) rows.push_back(b.RowText(r));
-  });
-  auto shown = [&rows](std::string_view text) {
-    return std::any_of(rows.begin(), rows.end(), [text](const std::string& row) {
-      return row.find(text) != std::string::npos;
-    });
-  };
+  WatchedScreen screen(25);  // a terminal of 25 rows: it cannot go taller
+  platform::HeadlessKit& hk = screen.hk;
+  auto shown = [&screen](std::string_view text) { return screen.Shown(text); };
   Session s;
   RecordingDesktop desktop;
   DesktopCommandContext context{s, hk.kit(), desktop, nullptr};

@@ -212,7 +212,7 @@ TEST_F(ListScreenTest, OrderKeySortsTheListAgain) {
   f.backend().PushKeys({pf::CharKey('O'), pf::kKeyEsc, pf::kKeyEsc});
   EXPECT_EQ(Show(), kLeftList);
   ASSERT_EQ(frames.size(), 7u);
-  EXPECT_EQ(frames.front()[24].substr(42, 34), " Order: Number  Total Msgs :   11 ");
+  EXPECT_EQ(frames.front()[22].substr(42, 34), " Order: Number  Total Msgs :   11 ");
   // The order menu, the order in force under its bar.
   const std::vector<std::string>& menu = frames[2];
   EXPECT_NE(menu[5].find("Sort by"), std::string::npos);
@@ -221,15 +221,15 @@ TEST_F(ListScreenTest, OrderKeySortsTheListAgain) {
   // By recipient: the ALL messages first, then the one to the user, whom the bar follows
   // to the end of the list.
   const std::vector<std::string>& sorted = frames[4];
-  EXPECT_EQ(sorted[24].substr(39, 18), " Order: Recipient ");
-  EXPECT_EQ(NumberAt(sorted, 1), "   73");
-  EXPECT_EQ(NumberAt(sorted, 10), "   72");
+  EXPECT_EQ(sorted[22].substr(39, 18), " Order: Recipient ");
+  EXPECT_EQ(NumberAt(sorted, 1), "   74");
+  EXPECT_EQ(NumberAt(sorted, 9), "   72");
   EXPECT_EQ(list.At(11).MsgNumber, 72);
   EXPECT_EQ(list.At(1).MsgNumber, 71);
   EXPECT_EQ(f.env().sort_method, 2);
   EXPECT_EQ(f.env().SortMethodInForce(), 2);
   // Esc in the menu keeps the order.
-  EXPECT_EQ(frames.back()[24].substr(39, 18), " Order: Recipient ");
+  EXPECT_EQ(frames.back()[22].substr(39, 18), " Order: Recipient ");
 }
 
 TEST_F(ListScreenTest, MouseAndListHooks) {
