@@ -90,7 +90,7 @@ TEST_F(SynchronetEndToEnd, CountsAreTheSameOnBothRoads) {
 TEST_F(SynchronetEndToEnd, FullNamesNoControlLinesAndAccents) {
   auto tmux = OpenConferenceList();
   ASSERT_TRUE(tmux->WaitFor("Main General Chat")) << tmux->ScreenText();
-  tmux->Keys({"Down", "Down", "Enter"});
+  tmux->Keys({"Down", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("Total Msgs :    3")) << tmux->ScreenText();
   // The list: the long sender cut to its column, never running into the To column.
   EXPECT_TRUE(tmux->WaitFor("Bartholomew Fitzgerald- Maximilian Alexander Wo"))
