@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "intake/opp/packet_control.h"
 #include "outbound/support/text.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/window.h"
@@ -21,15 +22,6 @@ namespace pf = platform;
 constexpr std::size_t kDirectiveNameLimit = 20;
 constexpr std::size_t kTitleLimit = 80;
 constexpr int kNoticeSeconds = 10;
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
 
 int NumberOr(std::string_view text, int fallback) {
   text = text::Trim(text);
@@ -140,12 +132,6 @@ std::optional<std::string> ChainedName(const PickListSettings& s, std::string_vi
   return CutAtExtraction(chosen, s.extract_char);
 }
 
-std::string WithName(std::string_view text, std::string_view name) {
-  std::string out(text);
-  if (const std::size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, name);
-  return out;
-}
-
 }  // namespace
 
 PickListContents ParsePickList(std::string_view text, const EntryTransform& transform) {
@@ -205,9 +191,12 @@ int PickFromList(PickListEnv& env, std::string_view title, std::string& list_nam
         path = parts.dir + found.front().name;
         one_shot = path;
       }
-      const std::optional<std::string> file = ReadWholeFile(path);
-      if (!file) return kPickCannotOpen;
-      contents = ParsePickList(*file, transform);
+      const std::filesystem::path file(path);
+      const std::optional<std::vector<std::uint8_t>> bytes =
+          intake::ReadWholeFile(file.parent_path(), file.filename().string());
+      if (!bytes) return kPickCannotOpen;
+      contents = ParsePickList(
+          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), transform);
     } else {
       const pf::PathParts parts = pf::SplitPath(list_name);
       directory = parts.dir;
@@ -250,7 +239,7 @@ std::string PickOrLiteral(PickListEnv& env, std::string_view spec, std::string_v
   std::string chosen;
   const int result = PickFromList(env, title, list_name, chosen, transform);
   if (result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) {
-    pf::TimedNotice(env.kit, WithName(not_found_text, spec.substr(1)), kNoticeSeconds);
+    pf::TimedNotice(env.kit, text::WithValue(not_found_text, spec.substr(1)), kNoticeSeconds);
     return {};
   }
   return result > 0 && result != kPickLeft ? chosen : std::string{};
@@ -274,7 +263,7 @@ std::string PickForField(PickListEnv& env, std::string_view field_text,
   const int result = PickFromList(env, title, list_name, chosen);
   if ((result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) &&
       !not_found_text.empty()) {
-    pf::TimedNotice(env.kit, WithName(not_found_text, name), kNoticeSeconds);
+    pf::TimedNotice(env.kit, text::WithValue(not_found_text, name), kNoticeSeconds);
   }
   return result > 0 && result != kPickLeft ? chosen : std::string(previous_text);
 }

@@ -42,12 +42,6 @@ std::string FileLines(const std::string& path) {
   return out;
 }
 
-std::string WithName(std::string_view text, std::string_view name) {
-  std::string out(text);
-  if (const std::size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, name);
-  return out;
-}
-
 // "@" and no other "@" in its characters 2 to 5: the setting names a list.
 bool NamesList(std::string_view setting) {
   return !setting.empty() && setting.front() == '@' &&
@@ -131,7 +125,8 @@ std::optional<std::string> ChooseTagline(OutboundContext& ctx, std::string_view 
   const int result = PickFromList(ctx.lists, ctx.Text(text_id::kTaglineListTitle), list_name,
                                   chosen, Expanding(ctx, macros));
   if (result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) {
-    pf::TimedNotice(ctx.kit(), WithName(ctx.Text(text_id::kTaglineListMissing), source.substr(1)),
+    pf::TimedNotice(ctx.kit(),
+                    text::WithValue(ctx.Text(text_id::kTaglineListMissing), source.substr(1)),
                     kNoticeSeconds);
     return std::nullopt;
   }

@@ -51,4 +51,10 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+std::string WithValue(std::string_view text, std::string_view value) {
+  std::string out(text);
+  if (const std::size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
 }  // namespace poread::outbound::text

@@ -18,5 +18,7 @@ std::string Cut(std::string_view s, std::size_t width);
 /// Equality and prefix test without regard to case.
 bool EqualNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+/// A language text with its first "%s" replaced by `value`.
+std::string WithValue(std::string_view text, std::string_view value);
 
 }  // namespace poread::outbound::text

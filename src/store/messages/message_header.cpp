@@ -65,6 +65,12 @@ int MonthFromText(std::string_view text) {
   return 0;
 }
 
+// The stored header keeps a packed date with the date in the low word and the time in
+// the high word; in memory the date is in the high word, as everywhere else.
+std::uint32_t SwapWords(std::uint32_t packed) {
+  return (packed << 16) | (packed >> 16);
+}
+
 std::uint32_t Pack(int year, int month, int day, int hour, int minute, int second) {
   return platform::PackDosDateTime(platform::DateTime{year, month, day, hour, minute, second});
 }
@@ -83,8 +89,8 @@ MsgHeader DecodeStoredHeader(std::span<const std::uint8_t, kStoredHeaderSize> by
   h.OrigZone = platform::GetU16(bytes, 170);
   h.OrigNet = platform::GetU16(bytes, 172);
   h.DestNet = platform::GetU16(bytes, 174);
-  h.DateWritten = platform::GetU32(bytes, 176);
-  h.DateArrived = platform::GetU32(bytes, 180);
+  h.DateWritten = SwapWords(platform::GetU32(bytes, 176));
+  h.DateArrived = SwapWords(platform::GetU32(bytes, 180));
   h.ReplyTo = platform::GetU16(bytes, 184);
   h.Attribute = platform::GetU16(bytes, 186);
   h.NextReply = platform::GetU16(bytes, 188);
@@ -103,8 +109,8 @@ std::array<std::uint8_t, kStoredHeaderSize> EncodeStoredHeader(const MsgHeader& 
   platform::SetU16(out, 170, header.OrigZone);
   platform::SetU16(out, 172, header.OrigNet);
   platform::SetU16(out, 174, header.DestNet);
-  platform::SetU32(out, 176, header.DateWritten);
-  platform::SetU32(out, 180, header.DateArrived);
+  platform::SetU32(out, 176, SwapWords(header.DateWritten));
+  platform::SetU32(out, 180, SwapWords(header.DateArrived));
   platform::SetU16(out, 184, header.ReplyTo);
   platform::SetU16(out, 186, header.Attribute);
   platform::SetU16(out, 188, header.NextReply);

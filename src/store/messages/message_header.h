@@ -6,7 +6,8 @@
 // program's own stored message files):
 //   0 From[36]  36 To[36]  72 Subject[72]  144 DateText[20]   (zero-terminated text)
 //   164 DestZone  166 DestNode  168 OrigNode  170 OrigZone  172 OrigNet  174 DestNet (uint16)
-//   176 DateWritten  180 DateArrived (int32 packed DOS date-time; DateWritten 0 = absent)
+//   176 DateWritten  180 DateArrived (int32 packed DOS date-time with the date in the low
+//       word and the time in the high word; DateWritten 0 = absent)
 //   184 ReplyTo  186 Attribute  188 NextReply (uint16)
 //
 // QWK header block (one 128-byte record of messages.dat), unpacked into a QwkHeaderRec:
@@ -59,8 +60,8 @@ struct MsgHeader {
   std::uint16_t OrigZone = 0;
   std::uint16_t OrigNet = 0;
   std::uint16_t DestNet = 0;
-  std::uint32_t DateWritten = 0;  ///< packed DOS date-time
-  std::uint32_t DateArrived = 0;  ///< packed DOS date-time
+  std::uint32_t DateWritten = 0;  ///< packed DOS date-time (date in the high word)
+  std::uint32_t DateArrived = 0;  ///< packed DOS date-time (date in the high word)
   std::uint16_t ReplyTo = 0;      ///< number of the message this one answers, 0 = none
   std::uint16_t Attribute = 0;    ///< at* bits and others
   std::uint16_t NextReply = 0;    ///< number of a message answering this one, 0 = none
@@ -69,9 +70,11 @@ struct MsgHeader {
 };
 
 /// Decodes a stored header. Texts end at their first zero byte and are cut to their
-/// capacities. DateWritten is left as stored (see FillDateWritten).
+/// capacities. The two dates come back in the usual order (date in the high word);
+/// DateWritten 0 stays 0 (see FillDateWritten).
 MsgHeader DecodeStoredHeader(std::span<const std::uint8_t, kStoredHeaderSize> bytes);
-/// The 190 stored bytes of a header: texts cut to their capacities and zero-filled.
+/// The 190 stored bytes of a header: texts cut to their capacities and zero-filled, the
+/// dates put into the stored order (date in the low word).
 std::array<std::uint8_t, kStoredHeaderSize> EncodeStoredHeader(const MsgHeader& header);
 
 /// A QWK header block unpacked; text fields have trailing blanks (and zero bytes) removed.
