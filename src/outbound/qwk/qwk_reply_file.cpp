@@ -266,6 +266,7 @@ QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::st
   const std::array<std::uint8_t, store::kQwkBlockSize> first = QwkReplyFirstBlock(packet_id);
   file.assign(first.begin(), first.end());
 
+  const bool old_file = pf::FileExists(msg_path);
   std::set<std::string> stored_keys;
   std::vector<std::vector<std::uint8_t>> converted;
   for (const std::string& name : StoredReplyNames(work_dir)) {
@@ -280,12 +281,12 @@ QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::st
       out.error = error;
       return out;
     }
-    stored_keys.insert(StoredReplyKey(*bytes, *conference, line_end));
+    if (old_file) stored_keys.insert(StoredReplyKey(*bytes, *conference, line_end));
     converted.push_back(QwkReplyBlocks(*bytes, *conference, now, line_end));
   }
 
   // Messages of a reply file already here that no stored reply holds.
-  if (pf::FileExists(msg_path)) {
+  if (old_file) {
     if (const std::optional<std::vector<std::uint8_t>> old = ReadBytes(msg_path)) {
       for (const QwkReply& reply : ReadQwkReplyFile(*old).replies) {
         if (stored_keys.contains(QwkReplyKey(reply, line_end))) continue;
