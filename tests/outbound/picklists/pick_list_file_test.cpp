@@ -224,3 +224,35 @@ TEST_F(PickFromListTest, PickOrLiteralAndPickForField) {
 
 }  // namespace
 }  // namespace poread::outbound
+
+namespace poread::outbound {
+namespace {
+
+// The lists the settings name by default come with the program.
+TEST(ShippedPickLists, HaveTheirEntriesAndChooseWithoutAsking) {
+  struct Case {
+    const char* file;
+    const char* first;
+    bool automatic;
+    bool random;
+  };
+  const Case cases[] = {
+      {"SIGN.LIS", "YOURNAME", true, false},
+      {"TAGS.LIS", "Read offline, answered online, worried about neither.", true, true},
+      {"REPLYHDR.LIS", "On @D@ @AN@ wrote to @RN@:", true, false},
+      {"user.lis", "All", false, false},
+      {"netflags.lis", "PRIVATE KILL MAIL", false, false},
+  };
+  for (const Case& c : cases) {
+    const PickListContents list =
+        ParsePickList(test::ReadText(std::filesystem::path(POREAD_SOURCE_DIR) / "data" / c.file));
+    ASSERT_FALSE(list.entries.empty()) << c.file;
+    EXPECT_EQ(list.entries.front(), c.first) << c.file;
+    EXPECT_EQ(list.settings.automatic, c.automatic) << c.file;
+    EXPECT_EQ(list.settings.random, c.random) << c.file;
+    for (const std::string& entry : list.entries) EXPECT_LE(entry.size(), 75u) << entry;
+  }
+}
+
+}  // namespace
+}  // namespace poread::outbound
