@@ -22,6 +22,7 @@
 #include "session/services/text_ids.h"
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/packet_screens.h"
+#include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/settings_screens.h"
 
@@ -173,11 +174,12 @@ void ShowBbsInformation(Context& c) {
 constexpr DesktopCommand kCommands[] = {
     {kDesktopPersonalMail, kNeedsMessages, [](Context& c) { ReadPersonalMail(c.session, c.kit); }},
     {4, kNeedsMessages, [](Context& c) { ReadMailByConference(c.session, c.kit); }},
-    {kDesktopNewMessage, kNeedsPacket, ComesLater},  // write a new message
-    {6, kNeedsPacket, ComesLater},                   // stored replies
-    {7, kNeedsMessages, ComesLater},                 // search
-    {8, kNeedsNothing, ComesLater},                  // file cabinet
-    {9, kNeedsMessages, ComesLater},                 // remove killed mail
+    {kDesktopNewMessage, kNeedsPacket,
+     [](Context& c) { WriteNewMessageFromDesktop(c.session, c.kit); }},
+    {6, kNeedsPacket, ComesLater},    // stored replies
+    {7, kNeedsMessages, ComesLater},  // search
+    {8, kNeedsNothing, ComesLater},   // file cabinet
+    {9, kNeedsMessages, ComesLater},  // remove killed mail
     {12, kNeedsMessages, [](Context& c) { ShowNewsScreens(c.session, c.kit, false); }},
     {kDesktopBulletins, kNeedsNothing, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
     {kDesktopNewFiles, kNeedsNothing, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
