@@ -135,6 +135,11 @@ void HeaderForm::SetStartingValues() {
   if (!request_.not_a_reply && !request_.fax_conference) {
     h_.Subject = ReplySubject(h_.Subject, ctx_.config.Get(config::kStripReplyToken));
   }
+  // The packet's field limits bound what the fields hold from the start.
+  const store::ReplyFieldLimits limits = d.ReplyLimits;
+  h_.FromName = pf::Cut(h_.FromName, static_cast<std::size_t>(std::clamp(limits.from, 1, 255)));
+  to_ = pf::Cut(to_, static_cast<std::size_t>(std::clamp(limits.to, 1, 255)));
+  h_.Subject = pf::Cut(h_.Subject, static_cast<std::size_t>(std::clamp(limits.subject, 1, 255)));
   transfer_ = static_cast<std::uint8_t>(h_.FileAttach    ? FileTransfer::kAttach
                                         : h_.FileRequest ? FileTransfer::kRequest
                                                          : FileTransfer::kNothing);
