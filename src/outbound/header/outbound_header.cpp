@@ -1,6 +1,6 @@
 #include "outbound/header/outbound_header.h"
 
-#include "outbound/support/text.h"
+#include "platform/text/text.h"
 #include "store/messages/packet_description.h"
 
 namespace poread::outbound {
@@ -51,13 +51,13 @@ void ParseDestination(OutboundHeader& header, std::int16_t default_zone, std::in
 std::string ReplySubject(std::string_view subject, bool strip_token) {
   std::string s(subject);
   for (;;) {
-    const std::size_t at = text::Upper(s).find("RE:");
+    const std::size_t at = platform::Upper(s).find("RE:");
     if (at == std::string::npos) break;
     s.erase(at, 3);
-    s = std::string(text::TrimLeft(s));
+    s = std::string(platform::TrimBlanksLeft(s));
   }
   if (!strip_token) s = "Re: " + s;
-  return text::Cut(s, kHeaderSubjectCapacity);
+  return platform::Cut(s, kHeaderSubjectCapacity);
 }
 
 }  // namespace poread::outbound

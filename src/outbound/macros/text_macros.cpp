@@ -3,23 +3,18 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
-#include "outbound/support/text.h"
+#include "platform/text/text.h"
 #include "store/messages/message_header.h"
 
 namespace poread::outbound {
 namespace {
 
 // The n-th (0-based) blank-separated word of `name`, empty when it has fewer words.
-std::string Word(std::string_view name, int n) {
-  std::size_t pos = 0;
-  for (int i = 0;; ++i) {
-    while (pos < name.size() && name[pos] == ' ') ++pos;
-    if (pos >= name.size()) return {};
-    const std::size_t end = std::min(name.find(' ', pos), name.size());
-    if (i == n) return std::string(name.substr(pos, end - pos));
-    pos = end;
-  }
+std::string Word(std::string_view name, std::size_t n) {
+  const std::vector<std::string> words = platform::SplitAtBlanks(name);
+  return n < words.size() ? words[n] : std::string();
 }
 
 std::string Month(int month) {
@@ -63,8 +58,8 @@ std::uint32_t StoredDateOrder(std::uint32_t packed) {
 
 std::string ExpandMacros(std::string_view line, const MacroContext& c,
                          const platform::DateTime& now) {
-  std::string out = text::Cut(line, kMacroInputLimit);
-  if (out.find('@') == std::string::npos) return text::Cut(out, kMacroOutputLimit);
+  std::string out = platform::Cut(line, kMacroInputLimit);
+  if (out.find('@') == std::string::npos) return platform::Cut(out, kMacroOutputLimit);
   const platform::DateTime msg = platform::UnpackDosDateTime(StoredDateOrder(c.MsgDate));
 
   struct NameMacros {
@@ -99,7 +94,7 @@ std::string ExpandMacros(std::string_view line, const MacroContext& c,
   ReplaceAll(out, "@CM@", Month(now.month));
   ReplaceAll(out, "@CT@", Time24(now));
   ReplaceAll(out, "@CA@", Time12(now));
-  return text::Cut(out, kMacroOutputLimit);
+  return platform::Cut(out, kMacroOutputLimit);
 }
 
 std::string ExpandMacros(std::string_view line, const MacroContext& context) {

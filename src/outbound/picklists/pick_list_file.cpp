@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "intake/opp/packet_control.h"
-#include "outbound/support/text.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 
 namespace poread::outbound {
 namespace {
@@ -24,7 +24,7 @@ constexpr std::size_t kTitleLimit = 80;
 constexpr int kNoticeSeconds = 10;
 
 int NumberOr(std::string_view text, int fallback) {
-  text = text::Trim(text);
+  text = platform::TrimControlsAndBlanks(text);
   if (text.empty()) return fallback;
   int value = 0;
   for (const char c : text) {
@@ -37,11 +37,11 @@ int NumberOr(std::string_view text, int fallback) {
 
 void ApplyDirective(PickListSettings& s, std::string_view line) {
   const std::size_t sep = line.find_first_of(" =");
-  const std::string name = text::Upper(text::Cut(line.substr(0, sep), kDirectiveNameLimit));
+  const std::string name = platform::Upper(platform::Cut(line.substr(0, sep), kDirectiveNameLimit));
   const std::string_view value =
       sep == std::string_view::npos ? std::string_view{} : line.substr(sep + 1);
   if (name == "%TITLE") {
-    s.title = text::Cut(value, kTitleLimit);
+    s.title = platform::Cut(value, kTitleLimit);
   } else if (name == "%HELP1") {
     s.help1 = std::string(value);
   } else if (name == "%HELP2") {
@@ -73,11 +73,11 @@ void ApplyDirective(PickListSettings& s, std::string_view line) {
     s.automatic = false;
   } else if (name == "%EXTRACT") {
     s.extract = true;
-    const std::string_view v = text::TrimLeft(value);
+    const std::string_view v = platform::TrimBlanksLeft(value);
     s.extract_char = v.empty() ? '-' : v.front();
   } else if (name == "%ITEM") {
-    const std::string_view v = text::Trim(value);
-    if (text::EqualNoCase(v, "RANDOM")) {
+    const std::string_view v = platform::TrimControlsAndBlanks(value);
+    if (platform::EqualNoCase(v, "RANDOM")) {
       s.random = true;
     } else {
       s.automatic = NumberOr(v, 0) != 0;
@@ -161,7 +161,7 @@ std::string CutAtExtraction(std::string_view entry, char extract_char) {
     if (entry[i] == extract_char && entry[i - 1] == ' ') cut = i;
   }
   if (cut == std::string_view::npos) cut = entry.find(extract_char);
-  return std::string(text::Trim(entry.substr(0, cut)));
+  return std::string(platform::TrimControlsAndBlanks(entry.substr(0, cut)));
 }
 
 std::string ExtractEntry(const PickListSettings& settings, std::string_view entry) {
@@ -184,7 +184,8 @@ int PickFromList(PickListEnv& env, std::string_view title, std::string& list_nam
       std::string path = list_name.substr(1);
       if (path.empty()) return kPickBareAt;
       const pf::PathParts parts = pf::SplitPath(path);
-      if (text::StartsWithNoCase(parts.name, "JH") && text::EqualNoCase(parts.ext, ".REP")) {
+      if (platform::StartsWithNoCase(parts.name, "JH") &&
+          platform::EqualNoCase(parts.ext, ".REP")) {
         const std::vector<pf::DirEntry> found =
             pf::FindFiles(parts.dir.empty() ? "." : parts.dir, parts.name + parts.ext);
         if (found.empty()) return kPickNoMatch;
@@ -239,7 +240,7 @@ std::string PickOrLiteral(PickListEnv& env, std::string_view spec, std::string_v
   std::string chosen;
   const int result = PickFromList(env, title, list_name, chosen, transform);
   if (result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) {
-    pf::TimedNotice(env.kit, text::WithValue(not_found_text, spec.substr(1)), kNoticeSeconds);
+    pf::TimedNotice(env.kit, platform::FormatText(not_found_text, spec.substr(1)), kNoticeSeconds);
     return {};
   }
   return result > 0 && result != kPickLeft ? chosen : std::string{};
@@ -263,7 +264,7 @@ std::string PickForField(PickListEnv& env, std::string_view field_text,
   const int result = PickFromList(env, title, list_name, chosen);
   if ((result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) &&
       !not_found_text.empty()) {
-    pf::TimedNotice(env.kit, text::WithValue(not_found_text, name), kNoticeSeconds);
+    pf::TimedNotice(env.kit, platform::FormatText(not_found_text, name), kNoticeSeconds);
   }
   return result > 0 && result != kPickLeft ? chosen : std::string(previous_text);
 }

@@ -12,8 +12,8 @@
 #include "intake/archives/file_copy.h"
 #include "intake/opp/packet_control.h"
 #include "outbound/replies/reply_files.h"
-#include "outbound/support/text.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "store/messages/conf_ext.h"
 
 namespace poread::outbound {
@@ -53,8 +53,8 @@ std::span<const std::uint8_t> StoredText(std::span<const std::uint8_t> stored_fi
 }
 
 std::string TrimmedField(std::string_view text) {
-  return std::string(
-      text::TrimRight(text::Upper(text.substr(0, std::min(text.size(), kQwkFieldWidth)))));
+  return std::string(platform::TrimBlanksRight(
+      platform::Upper(text.substr(0, std::min(text.size(), kQwkFieldWidth)))));
 }
 
 std::vector<std::string> StoredReplyNames(const std::filesystem::path& work_dir) {
@@ -126,9 +126,9 @@ std::vector<std::uint8_t> QwkReplyBlocks(std::span<const std::uint8_t> stored_fi
       TwoDigits(packed_at.month) + "-" + TwoDigits(packed_at.day) + "-" +
           TwoDigits(packed_at.year));
   Put(header, 16, 5, TwoDigits(packed_at.hour) + ":" + TwoDigits(packed_at.minute));
-  Put(header, 21, kQwkFieldWidth, text::Upper(stored.To));
-  Put(header, 46, kQwkFieldWidth, text::Upper(stored.From));
-  Put(header, 71, kQwkFieldWidth, text::Upper(stored.Subject));
+  Put(header, 21, kQwkFieldWidth, platform::Upper(stored.To));
+  Put(header, 46, kQwkFieldWidth, platform::Upper(stored.From));
+  Put(header, 71, kQwkFieldWidth, platform::Upper(stored.Subject));
   Put(header, 108, 8, Decimal(stored.ReplyTo));
   Put(header, 116, 6, Decimal(static_cast<long>(text_blocks + 1)));
   header[122] = kQwkActiveFlag;

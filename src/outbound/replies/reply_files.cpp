@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <set>
 
-#include "outbound/support/text.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "store/messages/conf_ext.h"
 
 namespace poread::outbound {
@@ -50,7 +50,7 @@ std::string NextNewMessageName(const std::filesystem::path& work_dir, std::strin
 std::string NextCarbonCopyName(const std::filesystem::path& work_dir, std::string_view extension) {
   std::set<std::string> used;
   for (const std::string& name : RegularFiles(work_dir, "!C*.*")) {
-    used.insert(text::Upper(pf::SplitPath(name).name));
+    used.insert(platform::Upper(pf::SplitPath(name).name));
   }
   for (unsigned n = 0; n <= 0xFFFF; ++n) {
     char base[8];

@@ -14,14 +14,14 @@
 #include "outbound/replies/reply_files.h"
 #include "outbound/replies/reply_rules.h"
 #include "outbound/signatures/signatures.h"
-#include "outbound/support/text.h"
+#include "platform/data/crc.h"
 #include "platform/kit/notice.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/text_ids.h"
 #include "store/messages/conf_ext.h"
 #include "store/messages/message_header.h"
-#include "store/nodelist/nodelist.h"
 #include "store/reader/quoting.h"
 
 namespace poread::outbound {
@@ -107,7 +107,7 @@ struct CarbonCopy {
 };
 
 bool IsCarbonCopyLine(std::string_view line) {
-  return text::StartsWithNoCase(line, "CC:") || text::StartsWithNoCase(line, "BC:");
+  return platform::StartsWithNoCase(line, "CC:") || platform::StartsWithNoCase(line, "BC:");
 }
 
 // The pre-pass over the user's text: carbon copies out, the end marker out, long lines
@@ -142,11 +142,12 @@ Prepared Prepare(OutboundContext& ctx, const std::vector<std::string>& input, bo
       if (!line.empty() && IsCarbonCopyLine(line)) {
         CarbonCopy cc;
         cc.line = line;
-        cc.blind = text::StartsWithNoCase(line, "BC:");
+        cc.blind = platform::StartsWithNoCase(line, "BC:");
         const std::string_view rest = std::string_view(line).substr(3);
         const std::size_t at = rest.find('@');
-        cc.name = std::string(text::Trim(rest.substr(0, at)));
-        if (at != std::string_view::npos) cc.address = std::string(text::Trim(rest.substr(at + 1)));
+        cc.name = std::string(platform::TrimControlsAndBlanks(rest.substr(0, at)));
+        if (at != std::string_view::npos)
+          cc.address = std::string(platform::TrimControlsAndBlanks(rest.substr(at + 1)));
         if (mode.netmail && cc.address.empty()) {
           std::optional<std::string> found;
           if (ctx.services.find_node) found = ctx.services.find_node(cc.name);
@@ -167,7 +168,7 @@ Prepared Prepare(OutboundContext& ctx, const std::vector<std::string>& input, bo
     const bool splittable =
         line.find('\x1B') == std::string::npos && line.find('@') == std::string::npos;
     if (wrap_width > 0 && splittable && line.size() > static_cast<std::size_t>(wrap_width)) {
-      const std::string_view trimmed = text::TrimRight(line);
+      const std::string_view trimmed = platform::TrimBlanksRight(line);
       if (trimmed.size() > static_cast<std::size_t>(wrap_width)) {
         const std::size_t width = static_cast<std::size_t>(wrap_width);
         const std::size_t blank = trimmed.substr(0, width).rfind(' ');
@@ -367,7 +368,7 @@ std::string MsgIdSerial(std::string_view from, std::string_view to, std::string_
   const std::string all =
       std::string(from) + std::string(to) + std::string(subject) + std::string(date_text);
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(store::Crc32Register(Bytes(all))));
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(platform::Crc32Register(all)));
   return buf;
 }
 
@@ -379,9 +380,9 @@ StoreOutcome StoreReply(OutboundContext& ctx, const StoreRequest& request) {
   const bool held = request.held || IsHeldName(request.file_name);
 
   OutboundHeader h = request.header;
-  h.ToName = std::string(text::Trim(h.ToName));
-  h.FromName = std::string(text::Trim(h.FromName));
-  h.Subject = std::string(text::Trim(h.Subject));
+  h.ToName = std::string(platform::TrimControlsAndBlanks(h.ToName));
+  h.FromName = std::string(platform::TrimControlsAndBlanks(h.FromName));
+  h.Subject = std::string(platform::TrimControlsAndBlanks(h.Subject));
 
   MacroContext macros;
   macros.MsgDate = request.macro_date;
@@ -399,7 +400,7 @@ StoreOutcome StoreReply(OutboundContext& ctx, const StoreRequest& request) {
     outcome.status = StoreStatus::kTextMissing;
     return outcome;
   }
-  if (text::Upper(h.ToName) == kPondraConfig && text::Upper(h.Subject) == kPondraConfig) {
+  if (platform::Upper(h.ToName) == kPondraConfig && platform::Upper(h.Subject) == kPondraConfig) {
     return OfflineConfiguration(ctx, request, *text);
   }
 

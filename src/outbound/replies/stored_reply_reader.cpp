@@ -4,7 +4,7 @@
 
 #include "intake/opp/packet_control.h"
 #include "outbound/replies/reply_rules.h"
-#include "outbound/support/text.h"
+#include "platform/text/text.h"
 
 namespace poread::outbound {
 namespace {
@@ -20,7 +20,7 @@ std::optional<std::string_view> ControlLine(const StoredReply& reply, std::strin
 
 std::string_view Word(std::string_view s, int n) {
   for (int i = 0;; ++i) {
-    s = text::TrimLeft(s);
+    s = platform::TrimBlanksLeft(s);
     const std::size_t end = std::min(s.find(' '), s.size());
     if (i == n || s.empty()) return s.substr(0, end);
     s.remove_prefix(end);
@@ -30,12 +30,6 @@ std::string_view Word(std::string_view s, int n) {
 bool IsTearLine(std::string_view line) {
   const std::string product = kProductName;
   return line == "--- Via " + product || line == " * " + product || line == " \xFE " + product;
-}
-
-std::string Padded(std::string_view s, std::size_t width) {
-  std::string out = text::Cut(s, width);
-  out.resize(width, ' ');
-  return out;
 }
 
 }  // namespace
@@ -132,10 +126,10 @@ OutboundHeader OutboundHeaderOf(const StoredReply& reply, std::int16_t default_z
 
 std::string StoredReplyListLine(std::string_view short_name, const store::MsgHeader& header,
                                 bool held) {
-  std::string line = " " + Padded(short_name, 20);
+  std::string line = " " + platform::Fit(short_name, 20);
   line += (header.Attribute & store::atPrivate) != 0 ? 'P' : ' ';
   line += held ? 'H' : ' ';
-  line += " " + Padded(header.To, 22) + " " + Padded(header.Subject, 25);
+  line += " " + platform::Fit(header.To, 22) + " " + platform::Fit(header.Subject, 25);
   return line;
 }
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "intake/archives/file_copy.h"
-#include "outbound/support/text.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/question.h"
 #include "platform/os/dos_files.h"
+#include "platform/text/text.h"
 #include "session/services/text_ids.h"
 #include "store/conferences/conference_table.h"
 
@@ -24,9 +24,9 @@ EntryTransform Expanding(OutboundContext& ctx, const MacroContext& macros) {
 }
 
 std::string FirstWord(std::string_view s, std::string_view* rest = nullptr) {
-  s = text::TrimLeft(s);
+  s = platform::TrimBlanksLeft(s);
   const std::size_t end = std::min(s.find(' '), s.size());
-  if (rest) *rest = text::TrimLeft(s.substr(end));
+  if (rest) *rest = platform::TrimBlanksLeft(s.substr(end));
   return std::string(s.substr(0, end));
 }
 
@@ -50,8 +50,8 @@ bool NamesList(std::string_view setting) {
 
 bool IsOneShotPattern(std::string_view name) {
   const pf::PathParts parts = pf::SplitPath(name);
-  return parts.name.size() == 3 && text::StartsWithNoCase(parts.name, "JH") &&
-         text::EqualNoCase(parts.ext, ".REP");
+  return parts.name.size() == 3 && platform::StartsWithNoCase(parts.name, "JH") &&
+         platform::EqualNoCase(parts.ext, ".REP");
 }
 
 }  // namespace
@@ -61,14 +61,14 @@ SignatureText SignatureBlock(OutboundContext& ctx, std::string_view chosen,
   SignatureText out;
   if (chosen.empty()) return out;
   std::string_view rest;
-  if (text::EqualNoCase(FirstWord(chosen, &rest), "FILE")) {
+  if (platform::EqualNoCase(FirstWord(chosen, &rest), "FILE")) {
     const std::string file = session::SearchFile(ctx.lists.files, FirstWord(rest));
     if (!file.empty()) out.block = FileLines(file);
     return out;
   }
   std::string line(chosen);
-  if (text::EqualNoCase(line, "YOURNAME")) line = ctx.packet.description.UserName;
-  if (text::EqualNoCase(line, "YOURALIAS")) line = ctx.packet.description.Alias;
+  if (platform::EqualNoCase(line, "YOURNAME")) line = ctx.packet.description.UserName;
+  if (platform::EqualNoCase(line, "YOURALIAS")) line = ctx.packet.description.Alias;
   line = BackslashNToLineBreaks(ExpandMacros(line, macros, ctx.Now()));
   out.block = "\r\n" + line + "\r\n";
   if (!line.empty() && line.back() != '\r' && line.back() != '\n') {
@@ -125,8 +125,7 @@ std::optional<std::string> ChooseTagline(OutboundContext& ctx, std::string_view 
   const int result = PickFromList(ctx.lists, ctx.Text(text_id::kTaglineListTitle), list_name,
                                   chosen, Expanding(ctx, macros));
   if (result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) {
-    pf::TimedNotice(ctx.kit(),
-                    text::WithValue(ctx.Text(text_id::kTaglineListMissing), source.substr(1)),
+    pf::TimedNotice(ctx.kit(), ctx.language.Format(text_id::kTaglineListMissing, source.substr(1)),
                     kNoticeSeconds);
     return std::nullopt;
   }
@@ -149,8 +148,8 @@ std::string StolenTaglineFile(const config::ConfigRecord& config, std::string_vi
 }
 
 std::optional<std::string> StealTagline(OutboundContext& ctx, std::string_view screen_line) {
-  std::string_view line = text::Trim(screen_line);
-  if (line.substr(0, 3) == "...") line = text::Trim(line.substr(3));
+  std::string_view line = platform::TrimControlsAndBlanks(screen_line);
+  if (line.substr(0, 3) == "...") line = platform::TrimControlsAndBlanks(line.substr(3));
   if (line.empty()) return std::nullopt;
   const std::string file = StolenTaglineFile(ctx.config, ctx.lists.files.startup_path);
   std::string contents;

@@ -5,7 +5,7 @@
 #include "intake/archives/archive_operation.h"
 #include "outbound/qwk/qwk_reply_file.h"
 #include "outbound/replies/reply_files.h"
-#include "outbound/support/text.h"
+#include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
@@ -21,12 +21,11 @@ std::optional<std::string> FindNode(Session& s, platform::Kit& kit, std::string_
   std::string dir = s.config.Get(config::kPondraNodelistPath);
   if (dir.empty()) dir = s.program_path;
   if (store::SearchNodelist(dir, name).matches.empty()) return std::nullopt;
-  intake::MessageWindow searching(
-      kit, config::DialogColours(s.colours),
-      outbound::text::WithValue(s.Text(text::kNodelistSearching), name));
-  const store::NodelistChoice choice = store::NodelistLookup(
-      kit, s.language, platform::PickColours::FromBytes(s.colours.PickListColours()), dir,
-      s.Text(text::kNodelistPickTitle), name);
+  intake::MessageWindow searching(kit, config::DialogColours(s.colours),
+                                  s.language.Format(text::kNodelistSearching, name));
+  const store::NodelistChoice choice =
+      store::NodelistLookup(kit, s.language, s.colours.Get(config::kPickListColours), dir,
+                            s.Text(text::kNodelistPickTitle), name);
   if (choice.address.empty()) return std::nullopt;
   return choice.address;
 }
@@ -35,8 +34,7 @@ std::optional<std::string> FindNode(Session& s, platform::Kit& kit, std::string_
 
 outbound::OutboundContext OutboundContextOf(Session& s, platform::Kit& kit, ReportView& reports) {
   outbound::OutboundContext ctx{
-      outbound::PickListEnv{
-          kit, platform::PickColours::FromBytes(s.colours.PickListColours()), FileContextOf(s), {}},
+      outbound::PickListEnv{kit, s.colours.Get(config::kPickListColours), FileContextOf(s), {}},
       s.config,
       s.language,
       s.packet,
