@@ -361,6 +361,7 @@ TEST_F(StoreReplyTest, KilledWhileWritingLeavesNoHalfFile) {
     big += "A line of text that makes the message long, " + std::to_string(i) + "\r\n";
   test::WriteText(work / "work" / "EMAIL.TXT", big);
   for (int round = 0; round < 8; ++round) {
+    const std::size_t before = StoredMessageFiles(work / "work").size();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -373,7 +374,12 @@ TEST_F(StoreReplyTest, KilledWhileWritingLeavesNoHalfFile) {
         StoreReply(ctx, r);
       }
     }
-    ::usleep(static_cast<useconds_t>(60000 + round * 37000));
+    // Killed a little after its first complete message of the round, at a different
+    // point of a later write each round (however slow the machine is).
+    for (int wait = 0; wait < 2000 && StoredMessageFiles(work / "work").size() <= before; ++wait) {
+      ::usleep(10000);
+    }
+    ::usleep(static_cast<useconds_t>(round * 7000));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
