@@ -15,12 +15,23 @@
 namespace poread::session {
 namespace {
 
+std::string NodelistDirectory(const Session& s) {
+  std::string dir = s.config.Get(config::kPondraNodelistPath);
+  if (platform::TrimControlsAndBlanks(dir).empty()) dir = s.program_path;
+  return dir;
+}
+
 // The nodelist's answer for a netmail carbon copy: nothing when it does not know the
 // name (the writer then says so), the address chosen otherwise.
 std::optional<std::string> FindNode(Session& s, platform::Kit& kit, std::string_view name) {
-  std::string dir = s.config.Get(config::kPondraNodelistPath);
-  if (dir.empty()) dir = s.program_path;
-  if (store::SearchNodelist(dir, name).matches.empty()) return std::nullopt;
+  if (store::SearchNodelist(NodelistDirectory(s), name).matches.empty()) return std::nullopt;
+  return LookUpNode(s, kit, name);
+}
+
+}  // namespace
+
+std::optional<std::string> LookUpNode(Session& s, platform::Kit& kit, std::string_view name) {
+  const std::string dir = NodelistDirectory(s);
   intake::MessageWindow searching(kit, config::DialogColours(s.colours),
                                   s.language.Format(text::kNodelistSearching, name));
   const store::NodelistChoice choice =
@@ -29,8 +40,6 @@ std::optional<std::string> FindNode(Session& s, platform::Kit& kit, std::string_
   if (choice.address.empty()) return std::nullopt;
   return choice.address;
 }
-
-}  // namespace
 
 outbound::OutboundContext OutboundContextOf(Session& s, platform::Kit& kit, ReportView& reports) {
   outbound::OutboundContext ctx{

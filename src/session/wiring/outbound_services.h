@@ -4,7 +4,9 @@
 // earlier session's reply file split back into stored replies while the packet opens,
 // and the stored replies converted into the QWK reply file before the packet is packed.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "intake/lifecycle/packet_lifecycle.h"
 #include "outbound/support/outbound_context.h"
@@ -13,6 +15,11 @@
 #include "session/services/problem_report.h"
 
 namespace poread::session {
+
+/// The nodelist ("Pondra Nodelist Path", else the program directory) searched for `name`
+/// while a window says so, and the address the user picks; the lookup gives its own
+/// notices. Nothing when no address was chosen.
+std::optional<std::string> LookUpNode(Session& s, platform::Kit& kit, std::string_view name);
 
 /// The outbound context of the session: pick lists with the session's pick colours and
 /// program files, the settings, texts and open packet, the work directory, the dialog

@@ -6,13 +6,11 @@
 
 #include "config/record/colour_record.h"
 #include "config/runner/command_runner.h"
-#include "intake/archives/archive_operation.h"
 #include "outbound/replies/reply_files.h"
 #include "outbound/signatures/signatures.h"
 #include "output/viewer/text_viewer.h"
 #include "platform/kit/notice.h"
 #include "platform/os/system_info.h"
-#include "platform/text/text.h"
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
@@ -20,7 +18,6 @@
 #include "session/wiring/outbound_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
-#include "store/nodelist/nodelist.h"
 #include "store/reader/conference_screens.h"
 
 namespace poread::session {
@@ -31,20 +28,6 @@ using platform::Kit;
 // Free bytes below which writing a message from the desktop is warned about, and refused.
 constexpr std::uint64_t kLowDiskBytes = 8000;
 constexpr std::uint64_t kNoDiskBytes = 4000;
-
-// Alt-F2 of the header form: the nodelist ("Pondra Nodelist Path", else the program
-// directory) searched for `name` while a window says so; the lookup gives its own notices.
-std::optional<std::string> LookUpNode(Session& s, Kit& kit, std::string_view name) {
-  std::string dir = s.config.Get(config::kPondraNodelistPath);
-  if (platform::TrimControlsAndBlanks(dir).empty()) dir = s.program_path;
-  intake::MessageWindow searching(kit, config::DialogColours(s.colours),
-                                  platform::FormatText(s.Text(text::kNodelistSearching), name));
-  const store::NodelistChoice choice =
-      store::NodelistLookup(kit, s.language, s.colours.Get(config::kPickListColours), dir,
-                            s.Text(text::kNodelistPickTitle), name);
-  if (choice.address.empty()) return std::nullopt;
-  return choice.address;
-}
 
 // The target conference of "X" and "O" replies: the conference list with its cursor on
 // `current`.
