@@ -16,6 +16,19 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+int WriteBytes(int out, const char* p, std::size_t left) {
+  while (left > 0) {
+    const ssize_t w = ::write(out, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
 int CopyBytes(int in, int out) {
   std::vector<char> buffer(64 * 1024);
   for (;;) {
@@ -25,18 +38,25 @@ int CopyBytes(int in, int out) {
       return errno;
     }
     if (n == 0) return 0;
-    const char* p = buffer.data();
-    std::size_t left = static_cast<std::size_t>(n);
-    while (left > 0) {
-      const ssize_t w = ::write(out, p, left);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      p += w;
-      left -= static_cast<std::size_t>(w);
-    }
+    if (const int err = WriteBytes(out, buffer.data(), static_cast<std::size_t>(n))) return err;
   }
+}
+
+// A hidden temporary file beside `to`; its descriptor, or -1 with errno set.
+int OpenTemporary(const std::string& to, std::string& temp) {
+  const std::size_t cut = to.find_last_of('/');
+  temp = (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) + ".poread-copy-XXXXXX";
+  return ::mkstemp(temp.data());
+}
+
+// Finishes a temporary file whose contents were written with `err` (0 when all went
+// well): flushed to the disk and renamed over `to`, or removed.
+int CommitTemporary(int out, const std::string& temp, const std::string& to, int err) {
+  if (err == 0 && ::fsync(out) != 0) err = errno;
+  if (::close(out) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), to.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(temp.c_str());
+  return err;
 }
 
 }  // namespace
@@ -51,10 +71,8 @@ int CopyFileSafely(const std::string& from, const std::string& to) {
     return stat_err;
   }
 
-  const std::size_t cut = to.find_last_of('/');
-  std::string temp =
-      (cut == std::string::npos ? std::string() : to.substr(0, cut + 1)) + ".poread-copy-XXXXXX";
-  const int out = ::mkstemp(temp.data());
+  std::string temp;
+  const int out = OpenTemporary(to, temp);
   if (out < 0) {
     const int err = errno;
     ::close(in);
@@ -67,11 +85,16 @@ int CopyFileSafely(const std::string& from, const std::string& to) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(out, times) != 0) err = errno;
   }
-  if (err == 0 && ::fsync(out) != 0) err = errno;
-  if (::close(out) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), to.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(temp.c_str());
-  return err;
+  return CommitTemporary(out, temp, to, err);
+}
+
+int WriteFileSafely(const std::string& to, std::span<const std::uint8_t> bytes) {
+  std::string temp;
+  const int out = OpenTemporary(to, temp);
+  if (out < 0) return errno;
+  int err = WriteBytes(out, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (err == 0 && ::fchmod(out, NewFileMode()) != 0) err = errno;
+  return CommitTemporary(out, temp, to, err);
 }
 
 }  // namespace poread::intake

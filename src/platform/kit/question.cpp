@@ -21,6 +21,11 @@ ScreenRect Centred(const Screen& screen, int width, int height) {
 }  // namespace
 
 bool AskYesNo(Kit& kit, std::string_view question, bool default_yes, const WindowColors& colors) {
+  return AskYesNoOrEscape(kit, question, default_yes, colors) == Answer::kYes;
+}
+
+Answer AskYesNoOrEscape(Kit& kit, std::string_view question, bool default_yes,
+                        const WindowColors& colors) {
   // Long questions wrap at blanks; the answer hint always ends the last line.
   constexpr std::size_t kWidth = kScreenCols - 8;
   const std::string text = std::string(question) + (default_yes ? " [Y/n] " : " [y/N] ");
@@ -47,11 +52,11 @@ bool AskYesNo(Kit& kit, std::string_view question, bool default_yes, const Windo
       WindowPos{static_cast<int>(lines.size()), 2 + static_cast<int>(lines.back().size())});
   for (;;) {
     Key key = kit.WaitKey();
-    if (key == kKeyEnter) return default_yes;
-    if (key == kKeyEsc) return false;
+    if (key == kKeyEnter) return default_yes ? Answer::kYes : Answer::kNo;
+    if (key == kKeyEsc) return Answer::kEscape;
     char c = ToUpper(static_cast<char>(KeyChar(key)));
-    if (IsCharKey(key) && c == 'Y') return true;
-    if (IsCharKey(key) && c == 'N') return false;
+    if (IsCharKey(key) && c == 'Y') return Answer::kYes;
+    if (IsCharKey(key) && c == 'N') return Answer::kNo;
   }
 }
 

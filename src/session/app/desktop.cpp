@@ -28,6 +28,7 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
+#include "session/wiring/outbound_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/settings_screens.h"
@@ -48,6 +49,11 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
     output::ViewerContext context = ViewerContextOf(s, kit);
     output::ViewFile(context, file, platform::SplitPath(file).name + platform::SplitPath(file).ext,
                      false);
+  };
+  services.pick_or_literal = [&s, &kit, &reports](const std::string& spec,
+                                                  const std::string& title) {
+    outbound::OutboundContext ctx = OutboundContextOf(s, kit, reports);
+    return outbound::PickOrLiteral(ctx.lists, spec, title, s.Text(text::kListFileMissing));
   };
   services.edit_list = [&s, &kit, &reports](const std::string& file) {
     const config::EditorEnvironment env = EditorEnvironmentOf(s, kit, reports);

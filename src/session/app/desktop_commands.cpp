@@ -23,6 +23,7 @@
 #include "session/services/text_ids.h"
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/packet_screens.h"
+#include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/settings_screens.h"
 
@@ -198,7 +199,8 @@ void ShowBbsInformation(Context& c) {
 constexpr DesktopCommand kCommands[] = {
     {kDesktopPersonalMail, kNeedsMessages, [](Context& c) { ReadPersonalMail(c.session, c.kit); }},
     {4, kNeedsMessages, [](Context& c) { ReadMailByConference(c.session, c.kit); }},
-    {kDesktopNewMessage, kNeedsPacket, ComesLater},  // write a new message
+    {kDesktopNewMessage, kNeedsPacket,
+     [](Context& c) { WriteNewMessageFromDesktop(c.session, c.kit); }},
     {6, kNeedsPacket, ComesLater},                   // stored replies
     {7, kNeedsMessages, ComesLater},                 // search
     {8, kNeedsNothing, ComesLater},                  // file cabinet

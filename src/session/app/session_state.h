@@ -19,6 +19,7 @@
 #include "intake/archives/archiver_table.h"
 #include "intake/archives/intake_env.h"
 #include "intake/lifecycle/packet_lifecycle.h"
+#include "outbound/support/outbound_context.h"
 #include "output/viewer/ansi_display.h"
 #include "platform/kit/help_viewer.h"
 #include "platform/kit/pick_list.h"
@@ -134,6 +135,8 @@ struct Session {
   /// The reader's switches and the places of the subject and participant lists, kept
   /// for the run.
   store::ReaderRunState reader;
+  /// The tagline stolen from a message and not yet used, kept for the run.
+  outbound::PendingTagline stolen_tagline;
   /// Words the reader highlights (the door keywords while personal or keyword mail is
   /// read); empty otherwise.
   std::vector<std::string> highlight_keywords;

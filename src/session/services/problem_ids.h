@@ -70,7 +70,12 @@ inline constexpr int kRuleFileNotCreated = 30;
 /// Problem: a stored reply could not be added to the QWK reply file (BBSID.MSG). Texts: the
 /// stored reply file name, the error code.
 inline constexpr int kQwkReplyFileFailed = 32;
-/// Problem: writing fido.txt or a stored message failed. Texts: the I/O error code.
+/// Problem: the QWK reply file of an earlier session, brought back into the work directory,
+/// was cut short or damaged; its complete messages became stored replies. Texts: the reply
+/// file's name, the number of replies recovered, the number of bytes that could not be read.
+inline constexpr int kEarlierRepliesDamaged = 33;
+/// Problem: a stored message could not be written (nothing half-written stays; the text
+/// file is kept). Texts: the I/O error code.
 inline constexpr int kStoredMessageWriteFailed = 44;
 /// Problem: a chosen colour file could not be loaded. Texts: the colour file.
 inline constexpr int kColourFileLoadFailed = 51;

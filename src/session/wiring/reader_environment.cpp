@@ -9,6 +9,7 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
+#include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
 
 namespace poread::session {
@@ -84,6 +85,7 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
   env.actions.ansi_view = [&s, &kit](const std::vector<std::string>& lines) {
     ShowAnsiLines(s, kit, lines);
   };
+  AddWritingActions(env.actions, s, kit);
   return env;
 }
 

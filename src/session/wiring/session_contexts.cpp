@@ -4,6 +4,7 @@
 
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
+#include "session/wiring/outbound_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/settings_screens.h"
 
@@ -113,6 +114,7 @@ intake::IntakeEnv IntakeEnvOf(Session& s, platform::Kit& kit, ReportView& report
 intake::LifecycleHooks LifecycleHooksOf(Session& s, platform::Kit& kit) {
   intake::LifecycleHooks hooks;
   hooks.after_open = [&s, &kit] { ShowNewsScreens(s, kit, s.packet.description.ReadBefore); };
+  AddReplyFileHooks(hooks, s, kit);
   return hooks;
 }
 

@@ -39,10 +39,10 @@ intake::IntakeSession IntakeSessionOf(Session& session);
 intake::IntakeEnv IntakeEnvOf(Session& session, platform::Kit& kit, ReportView& reports);
 
 /// The application's steps of a packet's life: after a packet opened, its welcome and
-/// news screens (a packet read before follows "Skip Auto Bulletins"). Nothing is done
-/// before a packet closes yet, and the two QWK reply file steps stay empty until the
-/// outbound layer provides them: closing a QWK packet with stored replies then fails
-/// with problem 32 and keeps them.
+/// news screens (a packet read before follows "Skip Auto Bulletins"); nothing is done
+/// before a packet closes yet. The two QWK reply file steps are the outbound layer's
+/// (outbound_services.h): an earlier session's reply file split back into stored replies
+/// at opening, the stored replies turned into the reply file at closing.
 intake::LifecycleHooks LifecycleHooksOf(Session& session, platform::Kit& kit);
 
 }  // namespace poread::session

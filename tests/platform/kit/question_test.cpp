@@ -13,16 +13,19 @@ TEST(AskYesNo, AnswersDefaultAndEscape) {
   struct Case {
     Key key;
     bool default_yes;
-    bool answer;
+    Answer answer;
   } cases[] = {
-      {'y', false, true},        {'N', true, false},     {kKeyEnter, true, true},
-      {kKeyEnter, false, false}, {kKeyEsc, true, false},
+      {'y', false, Answer::kYes},       {'N', true, Answer::kNo},
+      {kKeyEnter, true, Answer::kYes},  {kKeyEnter, false, Answer::kNo},
+      {kKeyEsc, true, Answer::kEscape},
   };
   for (const Case& c : cases) {
     HeadlessKit hk(25);
     hk.backend().PushKeys({'x', c.key});  // other keys are ignored
-    EXPECT_EQ(AskYesNo(hk.kit(), "Delete it?", c.default_yes, kColors), c.answer);
+    EXPECT_EQ(AskYesNo(hk.kit(), "Delete it?", c.default_yes, kColors), c.answer == Answer::kYes);
     EXPECT_EQ(hk.kit().windows().Depth(), 0);
+    hk.backend().PushKeys({'x', c.key});
+    EXPECT_EQ(AskYesNoOrEscape(hk.kit(), "Delete it?", c.default_yes, kColors), c.answer);
   }
 }
 

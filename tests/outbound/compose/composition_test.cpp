@@ -1,0 +1,308 @@
+#include "outbound/compose/composition.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outbound/outbound_fixture.h"
+#include "outbound/replies/reply_files.h"
+#include "outbound/replies/stored_reply_reader.h"
+#include "platform/kit/keys.h"
+
+namespace poread::outbound {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = platform;
+using test_support::kEchoConference;
+using test_support::kNetmailConference;
+using test_support::OutboundFixture;
+
+class CompositionTest : public OutboundFixture {
+ protected:
+  CompositionTest() {
+    config.Set(config::kSignatureOrFileName, "");
+    config.Set(config::kTagLineOrFileName, "");
+    // A value starting with "@" names a list; this one is used as it stands.
+    config.Set(config::kReplyHeader, "So @AN@ wrote:");
+    ctx.emplace(Context());
+    ctx->services.problem = [this](int number, const std::string&, const std::string&) {
+      problems.push_back(number);
+    };
+    env.emplace(*ctx);
+    env->edit_text = [this](const config::MessageTextRequest& request) {
+      const std::string before = fs::exists(request.file) ? test::ReadText(request.file) : "";
+      texts.push_back(before);
+      test::WriteText(request.file, before + typed);
+      return true;
+    };
+    env->choose_conference = [this](std::int16_t current) {
+      list_started_on = current;
+      return chosen;
+    };
+    env->menu_files = {fs::path(POREAD_SOURCE_DIR) / "data" / "CPMENU.LIB"};
+  }
+
+  AnsweredMessage Message() const {
+    AnsweredMessage m;
+    m.conference = kEchoConference;
+    m.number = 12;
+    m.from = "JOHN SMITH";
+    m.to = "Mary Ann Smith";
+    m.subject = "RE: hello";
+    m.header.OrigZone = 1;
+    m.header.OrigNet = 2;
+    m.header.OrigNode = 3;
+    m.lines = {"Hello there.", "Second line.", "[ End of Message ]"};
+    return m;
+  }
+
+  fs::path Work() const { return work / "work"; }
+  std::string Text(const std::string& name) const { return test::ReadText(Work() / name); }
+  std::vector<std::string> Stored() const { return StoredMessageFiles(Work()); }
+
+  // Runs `flow` with `keys`, keeping the text of every frame shown.
+  template <typename Flow>
+  void Run(std::initializer_list<pf::Key> keys, Flow flow) {
+    screens.clear();
+    hk.backend().OnPoll([this](pf::HeadlessBackend& b) {
+      std::string all;
+      for (int r = 1; r <= b.FrameRows(); ++r) all += b.RowText(r) + "\n";
+      screens += all;
+    });
+    hk.backend().PushKeys(keys);
+    flow(*env);
+    EXPECT_EQ(hk.backend().Pending(), 0u) << screens;
+    EXPECT_FALSE(fs::exists(Work() / "EMAIL.TXT"));
+  }
+  bool Showed(std::string_view text) const { return screens.find(text) != std::string::npos; }
+
+  std::optional<OutboundContext> ctx;
+  std::optional<CompositionEnv> env;
+  std::string typed = "My answer.\r\n";
+  std::vector<std::string> texts;
+  std::optional<std::int16_t> chosen;
+  std::int16_t list_started_on = -1;
+  std::vector<int> problems;
+  std::string screens;
+};
+
+TEST_F(CompositionTest, StoredNamesAndHeadersOfEveryFlow) {
+  chosen = kNetmailConference;
+  struct Case {
+    const char* what;
+    std::function<void(CompositionEnv&)> flow;
+    pf::Key action;
+    const char* name;
+    const char* to;
+    const char* subject;
+    std::uint16_t reply_to;
+  };
+  const AnsweredMessage m = Message();
+  NewMessagePreset preset;
+  preset.to = "all";
+  preset.subject = "Hi";
+  const Case cases[] = {
+      {"R", [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, m); }, 's', "!R12.3",
+       "John Smith", "Re: hello", 12},
+      // Held first: the question about an existing reply looks at the stored name only.
+      {"O, held", [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kToRecipient, m); }, 'h',
+       "$R12.7", "Mary Ann Smith", "Re: hello", 12},
+      {"X into netmail", [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kElsewhere, m); },
+       's', "!F12.7", "John Smith", "Re: hello", 12},
+      {"new", [&](CompositionEnv& e) { WriteNewMessage(e, kEchoConference, preset); }, 's', "!N1.3",
+       "All", "Hi", 0},
+      {"another new", [&](CompositionEnv& e) { WriteNewMessage(e, kEchoConference, preset); }, 's',
+       "!N2.3", "All", "Hi", 0},
+      {"held new", [&](CompositionEnv& e) { WriteNewMessage(e, kEchoConference, preset); }, 'h',
+       "$N1.3", "All", "Hi", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run({pf::kKeyF10, c.action}, c.flow);
+    ASSERT_TRUE(fs::exists(Work() / c.name)) << screens;
+    const std::optional<StoredReply> stored = ReadStoredReply(Work() / c.name);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->header.From, "Mary Ann Smith");
+    EXPECT_EQ(stored->header.To, c.to);
+    EXPECT_EQ(stored->header.Subject, c.subject);
+    EXPECT_EQ(stored->header.ReplyTo, c.reply_to);
+    EXPECT_NE(Text(c.name).find("My answer."), std::string::npos);
+  }
+  EXPECT_EQ(list_started_on, kEchoConference);
+  EXPECT_EQ(Stored(),
+            (std::vector<std::string>{"!F12.7", "!N1.3", "!N2.3", "!R12.3", "$N1.3", "$R12.7"}));
+  EXPECT_EQ(packet.description.ReplyCounter, 4);
+}
+
+TEST_F(CompositionTest, ReplyTextStartsWithTheHeaderLineAndTheQuote) {
+  Run({pf::kKeyF10, 's'},
+      [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, Message()); });
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "So JOHN SMITH wrote:\r\n JS> Hello there.\r\n JS> Second line.\r\n");
+  EXPECT_NE(Text("!R12.3").find(" JS> Second line.\r\nMy answer.\r\n"), std::string::npos);
+}
+
+TEST_F(CompositionTest, AStartTextReplacesTheQuote) {
+  test::WriteText(Work() / "Pbuffer.txt", " JS> Picked line.\r\n");
+  Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
+    ReplyToMessage(e, ReplyKind::kReply, Message(), fs::absolute(Work() / "Pbuffer.txt"));
+  });
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], " JS> Picked line.\r\n");
+
+  // An import file that is not there: a notice, and nothing is written (the reply is
+  // started again over the one just stored).
+  Run({'y', pf::kKeyF10, pf::kKeyEsc}, [&](CompositionEnv& e) {
+    ReplyToMessage(e, ReplyKind::kReply, Message(), Work() / "gone.txt");
+  });
+  EXPECT_TRUE(Showed("The import file")) << screens;
+  EXPECT_EQ(texts.size(), 1u);
+}
+
+TEST_F(CompositionTest, ReplyingAgainAsksWhetherToStartAgain) {
+  Run({pf::kKeyF10, 's'},
+      [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, Message()); });
+  const std::string first = Text("!R12.3");
+  struct Case {
+    std::vector<pf::Key> keys;
+    const char* title;  // the form shown after the answer
+    bool quoted_again;  // the editor starts from a fresh quote, not the stored text
+    bool changed;
+  };
+  const Case cases[] = {
+      {{pf::kKeyEsc}, "", false, false},
+      {{'n', pf::kKeyF10, 's'}, "Modify Mail", false, true},
+      {{'y', pf::kKeyF10, 's'}, "Reply Mail", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    texts.clear();
+    typed = "Again.\r\n";
+    const std::string before = Text("!R12.3");
+    for (pf::Key key : c.keys) hk.backend().PushKey(key);
+    Run({}, [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, Message()); });
+    EXPECT_TRUE(Showed("You already replied to this message."));
+    if (*c.title != '\0') {
+      EXPECT_TRUE(Showed(c.title));
+    }
+    EXPECT_EQ(Stored(), std::vector<std::string>{"!R12.3"});
+    const std::string after = Text("!R12.3");
+    EXPECT_EQ(after != before, c.changed);
+    if (c.changed) {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_TRUE(texts[0].starts_with("So JOHN SMITH wrote:"));
+      EXPECT_EQ(texts[0].find("My answer.") == std::string::npos, c.quoted_again);
+      EXPECT_NE(after.find("Again."), std::string::npos);
+    }
+  }
+  // Changing kept the first text and added to it once.
+  EXPECT_NE(first.find("My answer."), std::string::npos);
+}
+
+TEST_F(CompositionTest, ChangingAStoredReplyKeepsItsNameAndHold) {
+  Run({pf::kKeyF10, 'h'},
+      [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, Message()); });
+  ASSERT_EQ(Stored(), std::vector<std::string>{"$R12.3"});
+  typed = "Changed.\r\n";
+  Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) { ModifyStoredReply(e, "$R12.3"); });
+  EXPECT_TRUE(Showed("Modify Mail"));
+  EXPECT_EQ(Stored(), std::vector<std::string>{"$R12.3"});
+  const std::string changed = Text("$R12.3");
+  EXPECT_NE(changed.find("My answer.\r\nChanged.\r\n"), std::string::npos);
+
+  // Abandoning a change leaves the stored reply as it was.
+  Run({pf::kKeyF10, 'a'}, [&](CompositionEnv& e) { ModifyStoredReply(e, "$R12.3"); });
+  EXPECT_EQ(Text("$R12.3"), changed);
+
+  // Holding a stored reply moves it to the held name.
+  Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
+    WriteNewMessage(e, kEchoConference, {"a", "b", "", ""});
+  });
+  Run({pf::kKeyF10, 'h'}, [&](CompositionEnv& e) { ModifyStoredReply(e, "!N1.3"); });
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"$N1.3", "$R12.3"}));
+
+  Run({pf::kKeyEsc}, [&](CompositionEnv& e) { ModifyStoredReply(e, "!R99.3"); });
+  EXPECT_TRUE(Showed("Error Finding Message File !R99.3"));
+}
+
+TEST_F(CompositionTest, RefusalsBeforeTheForm) {
+  // A read-only conference takes nothing from a user.
+  store::ConferenceRec rec;
+  packet.conferences.Get(0, rec);
+  rec.PacketAttr = store::anPrivateOnly | store::anPublicOnly;
+  packet.conferences.Put(0, rec);
+  Run({pf::kKeyEsc}, [&](CompositionEnv& e) { WriteNewMessage(e, kEchoConference); });
+  EXPECT_TRUE(Showed("This conference is read only"));
+  EXPECT_TRUE(Stored().empty());
+  // ... but does from the sysop, publicly.
+  packet.description.IsSysop = true;
+  Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
+    WriteNewMessage(e, kEchoConference, {"all", "Rules", "", ""});
+  });
+  ASSERT_EQ(Stored(), std::vector<std::string>{"!N1.3"});
+  EXPECT_EQ(ReadStoredReply(Work() / "!N1.3")->header.Attribute & 1, 0);
+
+  // The door's reply limit.
+  packet.description.MaxReplies = 1;
+  Run({pf::kKeyEsc}, [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, Message()); });
+  EXPECT_TRUE(Showed("Sorry, You can not enter any more messages."));
+  EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(CompositionTest, AConferenceNoLongerInThePacket) {
+  Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
+    WriteNewMessage(e, 42, {"all", "Hi", "", ""});
+  });
+  EXPECT_TRUE(Showed("New Mail Mail Forum"));
+  EXPECT_EQ(Stored(), std::vector<std::string>{"!N1.42"});
+  Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) { ModifyStoredReply(e, "!N1.42"); });
+  EXPECT_TRUE(Showed("Modify Mail Mail Forum"));
+}
+
+// A store that cannot write (here the name is taken by a directory) reports the problem,
+// keeps the text and offers the menu again: the message can still be held.
+TEST_F(CompositionTest, AFailedStoreKeepsTheText) {
+  fs::create_directories(Work() / "!N1.3" / "in-the-way");
+  std::vector<std::string> viewed;
+  env->view = [&viewed](const std::vector<std::string>& lines, std::string_view) {
+    viewed = lines;
+  };
+  Run({pf::kKeyF10, 's', 'v', 'h'}, [&](CompositionEnv& e) {
+    WriteNewMessage(e, kEchoConference, {"all", "Hi", "", ""});
+  });
+  EXPECT_EQ(problems, std::vector<int>{44});
+  ASSERT_GE(viewed.size(), 5u);
+  EXPECT_EQ(viewed[0], "FROM:    Mary Ann Smith");
+  EXPECT_EQ(viewed[4], "My answer.");
+  EXPECT_NE(Text("$N1.3").find("My answer."), std::string::npos);
+}
+
+TEST_F(CompositionTest, StoredMessagesAreOfferedToTheSelectedConferences) {
+  store::ConferenceRec rec;
+  packet.conferences.Get(1, rec);
+  rec.ReaderSelected = 1;
+  packet.conferences.Put(1, rec);
+  Run({pf::kKeyF10, 's', 'y'},
+      [&](CompositionEnv& e) { ReplyToMessage(e, ReplyKind::kReply, Message()); });
+  EXPECT_TRUE(Showed("Post a copy of this message in Netmail too?"));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"!N1.7", "!R12.3"}));
+  EXPECT_EQ(test::ReadBytes(Work() / "!N1.7"), test::ReadBytes(Work() / "!R12.3"));
+  EXPECT_EQ(packet.description.ReplyCounter, 2);
+}
+
+TEST_F(CompositionTest, PrintingAndTheCabinetSayTheyAreMissing) {
+  Run({pf::kKeyF10, 'p', pf::kKeyEsc, 'f', pf::kKeyEsc, 'a'}, [&](CompositionEnv& e) {
+    WriteNewMessage(e, kEchoConference, {"all", "Hi", "", ""});
+  });
+  EXPECT_TRUE(Showed("Printing is not available in this build"));
+  EXPECT_TRUE(Showed("The file cabinet is not available in this build"));
+  EXPECT_TRUE(Stored().empty());
+}
+
+}  // namespace
+}  // namespace poread::outbound
