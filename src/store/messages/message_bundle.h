@@ -144,7 +144,6 @@ class MessageBundle {
   bool ReadAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) const;
 
  private:
-
   int fd_ = -1;
   BundleFamily family_ = BundleFamily::kOpp;
   std::int64_t pos_ = 0;
