@@ -21,6 +21,8 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/mail_reading.h"
+#include "session/wiring/mail_tools.h"
+#include "session/wiring/output_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/settings_screens.h"
@@ -175,9 +177,9 @@ constexpr DesktopCommand kCommands[] = {
     {4, kNeedsMessages, [](Context& c) { ReadMailByConference(c.session, c.kit); }},
     {kDesktopNewMessage, kNeedsPacket, ComesLater},  // write a new message
     {6, kNeedsPacket, ComesLater},                   // stored replies
-    {7, kNeedsMessages, ComesLater},                 // search
-    {8, kNeedsNothing, ComesLater},                  // file cabinet
-    {9, kNeedsMessages, ComesLater},                 // remove killed mail
+    {7, kNeedsMessages, [](Context& c) { SearchMail(c.session, c.kit); }},
+    {8, kNeedsNothing, [](Context& c) { ViewFileCabinet(c.session, c.kit); }},
+    {9, kNeedsMessages, [](Context& c) { RemoveKilledMail(c.session, c.kit); }},
     {12, kNeedsMessages, [](Context& c) { ShowNewsScreens(c.session, c.kit, false); }},
     {kDesktopBulletins, kNeedsNothing, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
     {kDesktopNewFiles, kNeedsNothing, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
