@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "intake/qwk/qwk_import.h"
 #include "store/search/mail_search.h"
 #include "support/qwk_packet_gen.h"
@@ -29,13 +30,6 @@ constexpr std::int32_t kMessages = 60000;
 constexpr std::int32_t kConferences = 20;
 constexpr std::int32_t kMaxTextBlocks = 17;
 
-fs::path g_root;
-
-void RemoveRoot() {
-  std::error_code ec;
-  if (!g_root.empty()) fs::remove_all(g_root, ec);
-}
-
 // The generated packet, opened and indexed.
 struct OpenPacket {
   fs::path dir;
@@ -45,12 +39,8 @@ struct OpenPacket {
 
 OpenPacket& Packet() {
   static OpenPacket* open = [] {
-    std::string pattern = (fs::temp_directory_path() / "poread-search-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    g_root = pattern;
-    std::atexit(RemoveRoot);
     auto* p = new OpenPacket;
-    p->dir = g_root;
+    p->dir = bench::ScratchRoot();
     test::QwkPacketGen gen =
         test::QwkPacketGen::Uniform(kMessages, kConferences, 0, kMaxTextBlocks);
     gen.Write(p->dir);
@@ -70,16 +60,7 @@ OpenPacket& Packet() {
   return *open;
 }
 
-std::uint64_t ReadSequentially(const fs::path& file) {
-  static std::vector<char> buffer(64 * 1024);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
-  std::uint64_t total = 0;
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) total += static_cast<std::uint64_t>(n);
-  ::close(fd);
-  return total;
-}
+using bench::ReadSequentially;
 
 store::SearchOutcome Search(const std::string& word, bool case_insensitive) {
   OpenPacket& p = Packet();

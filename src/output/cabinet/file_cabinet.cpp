@@ -304,16 +304,7 @@ FileOutcome FileStoredReply(CabinetContext& ctx, bool silent, std::string_view c
     if (!low_memory.empty()) pf::LowMemoryNotice(ctx.kit, low_memory, 0);
     return FileOutcome::kFailed;
   }
-  MessageHeading heading;
-  if (ctx.packet != nullptr) {
-    heading = HeadingOf(*ctx.packet, conference, number, reply->header);
-  } else {
-    heading.forum = std::string(store::kUnknownConferenceName);
-    heading.number = number;
-    heading.from = reply->header.From;
-    heading.to = reply->header.To;
-    heading.subject = reply->header.Subject;
-  }
+  const MessageHeading heading = StoredReplyHeading(ctx.packet, conference, number, reply->header);
   return FileMessage(ctx, silent, cabinet, reply->lines, &heading);
 }
 

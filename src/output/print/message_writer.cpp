@@ -69,6 +69,18 @@ MessageHeading HeadingOf(const store::Packet& packet, std::int16_t conference, s
   return h;
 }
 
+MessageHeading StoredReplyHeading(const store::Packet* packet, std::int16_t conference,
+                                  std::uint32_t number, const store::MsgHeader& header) {
+  if (packet != nullptr) return HeadingOf(*packet, conference, number, header);
+  MessageHeading heading;
+  heading.forum = std::string(store::kUnknownConferenceName);
+  heading.number = number;
+  heading.from = header.From;
+  heading.to = header.To;
+  heading.subject = header.Subject;
+  return heading;
+}
+
 std::vector<std::string> HeadingLines(const MessageHeading& h) {
   return {
       "FORUM:   " + pf::PadRight(h.forum, kLabelledWidth) + "HOST: " + h.host,

@@ -55,6 +55,11 @@ std::string ForumName(const store::ConferenceTable& table, std::int32_t number);
 MessageHeading HeadingOf(const store::Packet& packet, std::int16_t conference, std::uint32_t number,
                          const store::MsgHeader& header);
 
+/// The heading of a stored reply: as HeadingOf when a packet is open (`packet` not null),
+/// otherwise its names and subject under the forum "Mail Forum".
+MessageHeading StoredReplyHeading(const store::Packet* packet, std::int16_t conference,
+                                  std::uint32_t number, const store::MsgHeader& header);
+
 /// The six lines of the header block, without line ends.
 std::vector<std::string> HeadingLines(const MessageHeading& heading);
 

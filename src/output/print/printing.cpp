@@ -288,16 +288,7 @@ bool PrintSavedMessage(PrintContext& ctx, const fs::path& file, std::int16_t con
     if (!low_memory.empty()) pf::LowMemoryNotice(ctx.kit, low_memory, 0);
     return false;
   }
-  MessageHeading heading;
-  if (ctx.packet != nullptr) {
-    heading = HeadingOf(*ctx.packet, conference, number, reply->header);
-  } else {
-    heading.forum = std::string(store::kUnknownConferenceName);
-    heading.number = number;
-    heading.from = reply->header.From;
-    heading.to = reply->header.To;
-    heading.subject = reply->header.Subject;
-  }
+  const MessageHeading heading = StoredReplyHeading(ctx.packet, conference, number, reply->header);
   return PrintMessage(ctx, false, ctx.config.Get(config::kPrinterPort), reply->lines, &heading) ==
          PrintOutcome::kPrinted;
 }

@@ -83,7 +83,7 @@ void RunOnHits(Session& s, Kit& kit, std::string_view command) {
                                  const output::MessageHeading heading = HeadingOfMessage(
                                      s, m.conference, m.msg_number, m.message->header);
                                  const int error = output::ProcessMessageWithProgram(
-                                     ctx, command, output::LineTexts(m.message->lines), &heading);
+                                     ctx, command, MessageLines(*m.message), &heading);
                                  if (error != 0) {
                                    pf::TimedNotice(kit, output::WriteErrorText(error), 7);
                                    return false;

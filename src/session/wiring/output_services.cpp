@@ -61,6 +61,15 @@ std::vector<std::string> PatternEntries(std::string_view pattern) {
 
 }  // namespace
 
+std::vector<std::string> MessageLines(const store::DecodedMessage& message) {
+  std::vector<std::string> lines;
+  lines.reserve(message.lines.size());
+  for (const store::MessageLine& line : message.lines) {
+    if (line.kind != store::LineKind::kEndMarker) lines.push_back(line.text);
+  }
+  return lines;
+}
+
 output::ListChoice PickFromListFile(Session& s, Kit& kit, std::string_view list,
                                     std::string_view title) {
   output::ListChoice choice;
@@ -154,8 +163,7 @@ output::PrintOutcome PrintDecodedMessage(Session& s, Kit& kit, bool batch, std::
                                          const store::DecodedMessage& message) {
   output::PrintContext ctx = PrintContextOf(s, kit);
   const output::MessageHeading heading = HeadingOfMessage(s, conference, number, message.header);
-  return output::PrintMessage(ctx, batch, output::kPrinterList, output::LineTexts(message.lines),
-                              &heading);
+  return output::PrintMessage(ctx, batch, output::kPrinterList, MessageLines(message), &heading);
 }
 
 output::FileOutcome FileDecodedMessage(Session& s, Kit& kit, bool silent, std::string_view cabinet,
@@ -163,7 +171,7 @@ output::FileOutcome FileDecodedMessage(Session& s, Kit& kit, bool silent, std::s
                                        const store::DecodedMessage& message) {
   output::CabinetContext ctx = CabinetContextOf(s, kit);
   const output::MessageHeading heading = HeadingOfMessage(s, conference, number, message.header);
-  return output::FileMessage(ctx, silent, cabinet, output::LineTexts(message.lines), &heading);
+  return output::FileMessage(ctx, silent, cabinet, MessageLines(message), &heading);
 }
 
 void FileViewedText(Session& s, Kit& kit, const std::vector<std::string>& lines) {

@@ -29,6 +29,10 @@ output::CabinetContext CabinetContextOf(Session& s, platform::Kit& kit);
 output::ListChoice PickFromListFile(Session& s, platform::Kit& kit, std::string_view list,
                                     std::string_view title);
 
+/// The lines of a decoded message as printed and filed: without the end marker the
+/// reader shows after the text.
+std::vector<std::string> MessageLines(const store::DecodedMessage& message);
+
 /// The header block of message `number` of `conference` with header `header`.
 output::MessageHeading HeadingOfMessage(const Session& s, std::int16_t conference,
                                         std::uint32_t number, const store::MsgHeader& header);

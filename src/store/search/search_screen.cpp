@@ -22,7 +22,7 @@ namespace text = session::text;
 
 constexpr std::string_view kDefaultRulesList = "SEARCH.LIS";
 constexpr int kNoticeSeconds = 10;
-constexpr int kSearchHelpTopic = 300;
+constexpr int kSearchHelpTopic = 530;
 
 // The caller's commands of the screen.
 constexpr pf::EntryCommand kLoadRule = pf::kEntryUser;
@@ -215,17 +215,21 @@ bool EditSearch(SearchScreenEnvironment& env, SearchFields& fields, SearchSettin
     }
   }
   es.AddText({9, 2}, "ATTRIBUTES    ");
-  es.AddYesNo({10, 2, 27}, "Case Insensitive       : ", values.case_insensitive);
-  es.AddYesNo({10, 40, 59}, "Skip Already Read: ", settings.skip_read);
-  es.AddYesNo({11, 2, 27}, "Selected Areas Only    : ", settings.selected_only);
-  es.AddYesNo({11, 40, 59}, "Skip Killed Mail : ", settings.skip_killed);
-  es.AddWords({12, 2, 27}, "Tagged Mail Only       : ", values.tagged,
-              {"NO  ", "YES ", "AND TEXT"});
-  es.AddYesNo({12, 40, 59}, "Mail Already Read: ", settings.read_only);
+  es.AddYesNo({10, 2, 27}, "Case Insensitive       : ", values.case_insensitive)
+      .Help(kSearchHelpTopic);
+  es.AddYesNo({10, 40, 59}, "Skip Already Read: ", settings.skip_read).Help(kSearchHelpTopic);
+  es.AddYesNo({11, 2, 27}, "Selected Areas Only    : ", settings.selected_only)
+      .Help(kSearchHelpTopic);
+  es.AddYesNo({11, 40, 59}, "Skip Killed Mail : ", settings.skip_killed).Help(kSearchHelpTopic);
+  es.AddWords({12, 2, 27}, "Tagged Mail Only       : ", values.tagged, {"NO  ", "YES ", "AND TEXT"})
+      .Help(kSearchHelpTopic);
+  es.AddYesNo({12, 40, 59}, "Mail Already Read: ", settings.read_only).Help(kSearchHelpTopic);
   es.AddWords({13, 2, 27}, "Operation to Perform   :", values.operation,
-              std::vector<std::string>(kSearchOperationWords.begin(), kSearchOperationWords.end()));
+              std::vector<std::string>(kSearchOperationWords.begin(), kSearchOperationWords.end()))
+      .Help(kSearchHelpTopic);
   es.AddString({14, 2, 27}, "Optional FILE/DOS Data :", settings.data,
-               static_cast<int>(kSearchDataCapacity), 36);
+               static_cast<int>(kSearchDataCapacity), 36)
+      .Help(kSearchHelpTopic);
   es.SetSubtitle(env.language.Fetch(text::kSearchPrompt));
   es.BindKey(pf::kKeyF2, kLoadRule);
   es.BindKey(pf::kKeyF9, kSaveRule);
