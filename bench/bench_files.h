@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks share: a scratch directory removed at exit, and the sequential read
 // of a file that their figures are measured against.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,17 @@ inline std::uint64_t ReadSequentially(const std::filesystem::path& file) {
   while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) total += static_cast<std::uint64_t>(n);
   ::close(fd);
   return total;
+}
+
+/// The benchmark program: the registered benchmarks, then `summary` (the figures the
+/// benchmark's target is stated in).
+inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& summary) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  summary();
+  return 0;
 }
 
 }  // namespace poread::bench

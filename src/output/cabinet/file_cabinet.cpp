@@ -121,13 +121,7 @@ FileOutcome Append(CabinetContext& ctx, bool silent, const fs::path& path,
   if (!silent) {
     const std::string shown =
         Notice(ctx, fresh ? text::kCabinetCreating : text::kCabinetAppending, path.string());
-    const int width = std::min<int>(pf::kScreenCols, static_cast<int>(shown.size()) + 4);
-    const int left = (pf::kScreenCols - width) / 2 + 1;
-    const int top = ctx.kit.screen().Rows() / 2 - 1;
-    window.emplace(ctx.kit.windows(), pf::ScreenRect{top, left, top + 2, left + width - 1},
-                   pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath, ctx.dialog);
-    (*window)->Write(pf::WindowPos{1, 2}, shown);
-    ctx.kit.Refresh();
+    ShowLineWindow(window, ctx.kit, shown, ctx.dialog);
   }
   const TextOutput out{fd};
   WriteResult written;

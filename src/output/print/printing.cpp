@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +193,17 @@ std::string FaxFileName(std::uint32_t packed) {
   return name;
 }
 
+void ShowLineWindow(std::optional<pf::ScopedWindow>& window, pf::Kit& kit, std::string_view text,
+                    const pf::WindowColors& colours) {
+  const int width = std::min<int>(pf::kScreenCols, static_cast<int>(text.size()) + 4);
+  const int left = (pf::kScreenCols - width) / 2 + 1;
+  const int top = kit.screen().Rows() / 2 - 1;
+  window.emplace(kit.windows(), pf::ScreenRect{top, left, top + 2, left + width - 1},
+                 pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath, colours);
+  (*window)->Write(pf::WindowPos{1, 2}, text);
+  kit.Refresh();
+}
+
 PrintOutcome PrintMessage(PrintContext& ctx, bool batch, std::string_view device_setting,
                           const std::vector<std::string>& lines, const MessageHeading* heading) {
   std::string chosen(pf::TrimBlanks(device_setting));
@@ -211,13 +223,7 @@ PrintOutcome PrintMessage(PrintContext& ctx, bool batch, std::string_view device
   const bool fax = device.kind == DeviceKind::kFax;
   std::optional<pf::ScopedWindow> window;
   if (!batch && !fax) {
-    const int width = static_cast<int>(kPrintingWindowText.size()) + 4;
-    const int left = (pf::kScreenCols - width) / 2 + 1;
-    const int top = ctx.kit.screen().Rows() / 2 - 1;
-    window.emplace(ctx.kit.windows(), pf::ScreenRect{top, left, top + 2, left + width - 1},
-                   pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath, ctx.dialog);
-    (*window)->Write(pf::WindowPos{1, 2}, kPrintingWindowText);
-    ctx.kit.Refresh();
+    ShowLineWindow(window, ctx.kit, kPrintingWindowText, ctx.dialog);
   }
   const std::string form_feed(1, kFormFeed);
   if (device.formfeeds == PrintFormfeeds::kBefore && out.Output().Write(form_feed) != 0) {

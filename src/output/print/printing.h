@@ -80,6 +80,11 @@ std::filesystem::path PlaceOutsideWorkDir(std::string_view name, std::string_vie
 /// digits + ".fax".
 std::string FaxFileName(std::uint32_t packed);
 
+/// Opens `window` as a one-line framed window centred on the screen, showing `text` (the
+/// "Printing...." window, the cabinet's filing window).
+void ShowLineWindow(std::optional<platform::ScopedWindow>& window, platform::Kit& kit,
+                    std::string_view text, const platform::WindowColors& colours);
+
 /// What printing needs from the program. The references must outlive it.
 struct PrintContext {
   PrintContext(platform::Kit& kit_in, const config::ConfigRecord& config_in,

@@ -57,14 +57,8 @@ void FileHits(Session& s, Kit& kit, std::string_view data) {
   output::CabinetContext cabinet = CabinetContextOf(s, kit);
   const std::string shown = output::CabinetPath(name, s.config, cabinet.files).string();
   const std::string notice = s.language.Format(text::kFilingSearchHits, shown);
-  const int width = std::min<int>(pf::kScreenCols, static_cast<int>(notice.size()) + 4);
-  const int left = (pf::kScreenCols - width) / 2 + 1;
-  const int top = kit.screen().Rows() / 2 - 1;
-  pf::ScopedWindow window(kit.windows(), pf::ScreenRect{top, left, top + 2, left + width - 1},
-                          pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath,
-                          config::DialogColours(s.colours));
-  window->Write(pf::WindowPos{1, 2}, notice);
-  kit.Refresh();
+  std::optional<pf::ScopedWindow> window;
+  output::ShowLineWindow(window, kit, notice, config::DialogColours(s.colours));
   store::ListEnvironment env = MakeListEnvironment(s, kit);
   store::ProcessListedMessages(env, store::kKeywordMailConference, DecodingOf(s, kit),
                                [&s, &kit, &name](const store::ListedMessage& m) {
