@@ -83,6 +83,9 @@ class IgnoreInterrupts {
   if (setup.stdout_fd >= 0 && setup.stdout_fd != STDOUT_FILENO) {
     dup2(setup.stdout_fd, STDOUT_FILENO);
   }
+  if (setup.stderr_fd >= 0 && setup.stderr_fd != STDERR_FILENO) {
+    dup2(setup.stderr_fd, STDERR_FILENO);
+  }
   if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) FailChild(error_fd);
   execve(plan.path.c_str(), argv, envp);
   FailChild(error_fd);

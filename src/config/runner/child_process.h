@@ -39,6 +39,7 @@ struct ChildSetup {
   std::string directory;  ///< empty = the reader's current directory
   int stdin_fd = -1;
   int stdout_fd = -1;
+  int stderr_fd = -1;
 };
 
 /// What to execute: the full program path, its argument vector and the environment

@@ -22,6 +22,8 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/mail_reading.h"
+#include "session/wiring/mail_tools.h"
+#include "session/wiring/output_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
@@ -202,9 +204,9 @@ constexpr DesktopCommand kCommands[] = {
     {kDesktopNewMessage, kNeedsPacket,
      [](Context& c) { WriteNewMessageFromDesktop(c.session, c.kit); }},
     {6, kNeedsPacket, ComesLater},                   // stored replies
-    {7, kNeedsMessages, ComesLater},                 // search
-    {8, kNeedsNothing, ComesLater},                  // file cabinet
-    {9, kNeedsMessages, ComesLater},                 // remove killed mail
+    {7, kNeedsMessages, [](Context& c) { SearchMail(c.session, c.kit); }},
+    {8, kNeedsNothing, [](Context& c) { ViewFileCabinet(c.session, c.kit); }},
+    {9, kNeedsMessages, [](Context& c) { RemoveKilledMail(c.session, c.kit); }},
     {12, kNeedsMessages, NewsScreens},
     {kDesktopBulletins, kNeedsPacket, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
     {kDesktopNewFiles, kNeedsPacket, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},

@@ -28,6 +28,7 @@
 #include "session/services/program_files.h"
 #include "store/messages/packet_description.h"
 #include "store/reader/message_reader.h"
+#include "store/search/search_query.h"
 
 namespace poread::session {
 
@@ -140,6 +141,10 @@ struct Session {
   /// Words the reader highlights (the door keywords while personal or keyword mail is
   /// read); empty otherwise.
   std::vector<std::string> highlight_keywords;
+  /// `LastCabinetFile`: the cabinet of the last filing, offered the next time.
+  std::string last_cabinet;
+  /// The search fields of each packet family and the search settings, kept for the run.
+  store::SearchMemory search;
 
   /// The text of language slot `number` ("" when empty).
   const std::string& Text(int number) const { return language.Fetch(number); }

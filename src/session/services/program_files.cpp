@@ -33,10 +33,6 @@ bool SameDir(const ProgramFileContext& ctx, std::string_view a, std::string_view
   return platform::AsciiEqualNoCase(ExpandDir(ctx, a), ExpandDir(ctx, b));
 }
 
-bool InWorkDir(const ProgramFileContext& ctx, std::string_view path) {
-  return SameDir(ctx, pf::SplitPath(path).dir, ctx.work_dir);
-}
-
 // The entry of `dir` named `file` without regard to case, when it is a regular file.
 std::optional<std::string> FileIn(const std::string& dir, std::string_view file) {
   auto found = pf::FindNoCase(dir, file);
@@ -76,6 +72,10 @@ std::string_view FirstWord(std::string_view command) {
 }
 
 }  // namespace
+
+bool InWorkDir(const ProgramFileContext& ctx, std::string_view path) {
+  return SameDir(ctx, pf::SplitPath(path).dir, ctx.work_dir);
+}
 
 std::string LocateProgramFile(const ProgramFileContext& ctx, std::span<const std::string> args,
                               std::string_view switch_text, std::string_view default_name,

@@ -63,6 +63,10 @@ struct ProgramLookup {
   std::string path;
 };
 
+/// Whether `path` names a file in the work directory (directories compared in full form,
+/// without regard to case; a relative path is taken against the current directory).
+bool InWorkDir(const ProgramFileContext& ctx, std::string_view path);
+
 /// Finds the program of a command line: its first word, less a run-mode marker. The name
 /// as given is tried first, then the name with ".exe", ".com" and ".bat" (".bat" not
 /// for a marked name with a directory part); a name without a directory part is looked

@@ -6,6 +6,7 @@
 #include "platform/kit/pick_list.h"
 #include "platform/kit/window.h"
 #include "session/services/text_ids.h"
+#include "session/wiring/output_services.h"
 
 namespace poread::session {
 namespace {
@@ -22,6 +23,12 @@ output::ViewerContext ViewerContextOf(Session& s, platform::Kit& kit) {
   context.hold_status_line = [&s](bool hold) { s.status_line_held = hold; };
   // A help viewer without its file beeps.
   context.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
+  context.file_text = [&s, &kit](const std::vector<std::string>& lines) {
+    FileViewedText(s, kit, lines);
+  };
+  context.print_text = [&s, &kit](const std::vector<std::string>& lines) {
+    PrintViewedText(s, kit, lines);
+  };
   return context;
 }
 

@@ -10,6 +10,7 @@
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
 #include "session/wiring/reply_flows.h"
+#include "session/wiring/output_services.h"
 #include "session/wiring/session_contexts.h"
 
 namespace poread::session {
@@ -81,6 +82,13 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
     const config::EditorEnvironment editor = EditorEnvironmentOf(s, kit, view);
     config::SmallEditor(editor,
                         config::ConfiguredSmallEditor(editor, file.string(), std::string(title)));
+  };
+  env.actions.print = [&s, &kit](const store::ReaderMessage& m) {
+    PrintDecodedMessage(s, kit, false, m.entry.Conference, m.entry.MsgNumber, m.message);
+  };
+  env.actions.file_in_cabinet = [&s, &kit](const store::ReaderMessage& m) {
+    FileDecodedMessage(s, kit, false, s.last_cabinet, m.entry.Conference, m.entry.MsgNumber,
+                       m.message);
   };
   env.actions.ansi_view = [&s, &kit](const std::vector<std::string>& lines) {
     ShowAnsiLines(s, kit, lines);

@@ -138,9 +138,12 @@ class MessageBundle {
   BundleResult ReadMessage(std::int32_t bundle_pos, std::int16_t conference,
                            std::uint16_t msg_number, MsgBuffer& buffer);
 
- private:
+  /// Reads up to out.size() bytes at byte `offset` without moving the sequential
+  /// position; `got` says how many arrived (fewer at the end of the file). False on a read
+  /// error (errno tells which) or when no bundle is open.
   bool ReadAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) const;
 
+ private:
   int fd_ = -1;
   BundleFamily family_ = BundleFamily::kOpp;
   std::int64_t pos_ = 0;

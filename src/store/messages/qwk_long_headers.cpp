@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -328,6 +329,60 @@ TextCharset QwkLongHeaders::CharsetOf(std::int32_t bundle_pos) const {
     return h->Utf8 ? TextCharset::kUtf8 : TextCharset::kCp437;
   }
   return carries_utf8_ ? TextCharset::kUtf8IfValid : TextCharset::kCp437;
+}
+
+std::vector<std::uint8_t> MoveHeaderSections(
+    std::span<const std::uint8_t> bytes,
+    const std::function<std::optional<std::int32_t>(std::int32_t old_block)>& new_block) {
+  // The section names: hexadecimal or decimal byte offsets, decided as on reading.
+  std::vector<Section> names;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t to = at;
+    while (to < bytes.size() && bytes[to] != '\n') ++to;
+    const std::string_view text = platform::TrimFileLine(
+        std::string_view(reinterpret_cast<const char*>(bytes.data() + at), to - at));
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+      names.push_back(Section{std::string(text.substr(1, text.size() - 2)), {}, 0});
+    }
+    at = to < bytes.size() ? to + 1 : to;
+  }
+  const int base = NameBase(names, 0);
+  std::vector<std::uint8_t> out;
+  out.reserve(bytes.size());
+  bool keep = true;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t to = from;
+    while (to < bytes.size() && bytes[to] != '\n') ++to;
+    const std::size_t end = to < bytes.size() ? to + 1 : to;  // with its line feed
+    const std::string_view line(reinterpret_cast<const char*>(bytes.data() + from), to - from);
+    const std::string_view text = platform::TrimFileLine(line);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+      if (const auto block = SectionBlock(text.substr(1, text.size() - 2), base, 0)) {
+        const std::optional<std::int32_t> moved = new_block(*block);
+        keep = moved.has_value();
+        if (keep) {
+          char name[24];
+          std::snprintf(name, sizeof name, base == 16 ? "[%x]" : "[%u]",
+                        static_cast<unsigned>(*moved) * static_cast<unsigned>(kQwkBlockSize));
+          out.insert(out.end(), name, name + std::strlen(name));
+          // The line end as it was.
+          out.insert(out.end(),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(from + line.find(']') + 1),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        from = end;
+        continue;
+      }
+      keep = true;
+    }
+    if (keep) {
+      out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    from = end;
+  }
+  return out;
 }
 
 void QwkLongHeaders::Apply(std::int32_t bundle_pos, MsgHeader& header) const {

@@ -30,9 +30,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "store/messages/message_header.h"
 #include "store/messages/qwk_text_head.h"
@@ -97,5 +100,12 @@ class QwkLongHeaders {
 /// character cut off at the end of a field is dropped), as `charset` asks: always for
 /// kUtf8, for kUtf8IfValid only a field that is UTF-8 (its cut end aside).
 void ConvertHeaderTexts(TextCharset charset, MsgHeader& header);
+
+/// HEADERS.DAT with its sections moved to the messages' new places (mail removal):
+/// `new_block` gives the new block of a section's old block, or nothing to drop the
+/// section. Lines outside a whole-block section, and every line's bytes, stay as they are.
+std::vector<std::uint8_t> MoveHeaderSections(
+    std::span<const std::uint8_t> bytes,
+    const std::function<std::optional<std::int32_t>(std::int32_t old_block)>& new_block);
 
 }  // namespace poread::store

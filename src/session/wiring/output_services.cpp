@@ -1,0 +1,192 @@
+#include "session/wiring/output_services.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "config/record/colour_record.h"
+#include "config/runner/command_runner.h"
+#include "output/viewer/text_viewer.h"
+#include "platform/kit/notice.h"
+#include "platform/kit/pick_list.h"
+#include "platform/os/dos_files.h"
+#include "platform/text/text.h"
+#include "session/services/text_ids.h"
+#include "session/wiring/packet_screens.h"
+#include "session/wiring/session_contexts.h"
+
+namespace poread::session {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = platform;
+using platform::Kit;
+
+constexpr int kListNoticeSeconds = 10;
+
+store::DecodeOptions StoredReplyDecoding(const Session& s) {
+  store::DecodeOptions options;
+  options.family = store::BundleFamily::kOpp;
+  options.show_seen_by = s.config.Get(config::kDisplaySeenByLine);
+  options.width = std::max<int>(1, s.config.Get(config::kViewMessageWidth));
+  options.hide_kludges = s.config.Get(config::kSkipMailKludgeLines);
+  options.tab_width = s.config.Get(config::kTabExpansionValue);
+  options.line_end_char = s.line_break_char;
+  return options;
+}
+
+// The entries of a list file: its lines that are not empty.
+std::vector<std::string> ListFileEntries(const fs::path& file, bool& ok) {
+  std::vector<std::string> entries;
+  const std::optional<std::vector<std::string>> lines = output::LoadTextLines(file);
+  ok = lines.has_value();
+  if (!ok) return entries;
+  for (const std::string& line : *lines) {
+    const std::string_view text = pf::TrimFileLine(line);
+    if (!text.empty()) entries.emplace_back(text);
+  }
+  return entries;
+}
+
+// The files a pattern names, as full paths, in name order.
+std::vector<std::string> PatternEntries(std::string_view pattern) {
+  const pf::PathParts parts = pf::SplitPath(pattern);
+  const fs::path dir = parts.dir.empty() ? fs::path(".") : fs::path(parts.dir);
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (const pf::DirEntry& entry : pf::FindFiles(dir, parts.name + parts.ext)) {
+    entries.push_back(fs::absolute(dir / entry.name, ec).lexically_normal().string());
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<std::string> MessageLines(const store::DecodedMessage& message) {
+  std::vector<std::string> lines;
+  lines.reserve(message.lines.size());
+  for (const store::MessageLine& line : message.lines) {
+    if (line.kind != store::LineKind::kEndMarker) lines.push_back(line.text);
+  }
+  return lines;
+}
+
+output::ListChoice PickFromListFile(Session& s, Kit& kit, std::string_view list,
+                                    std::string_view title) {
+  output::ListChoice choice;
+  std::vector<std::string> entries;
+  if (!list.empty() && list.front() == '@') {
+    std::string name(pf::TrimBlanks(list.substr(1)));
+    name = pf::DefaultExtension(name, "LIS");
+    std::string file = pf::FileExists(name) ? name : SearchFile(FileContextOf(s), name);
+    bool ok = false;
+    if (!file.empty()) entries = ListFileEntries(file, ok);
+    if (file.empty() || !ok) {
+      choice.status = output::ListChoice::Status::kMissing;
+      return choice;
+    }
+  } else {
+    entries = PatternEntries(list);
+  }
+  if (entries.empty()) {
+    choice.status = output::ListChoice::Status::kEmpty;
+    return choice;
+  }
+  pf::PickListSpec spec;
+  spec.count = static_cast<std::int32_t>(entries.size());
+  spec.item_text = [&entries](std::int32_t i) { return entries[static_cast<std::size_t>(i - 1)]; };
+  spec.title = std::string(title);
+  spec.show_cursor = s.speech;
+  pf::PickPosition position;
+  const pf::PickResult r =
+      pf::RunPickList(kit, spec, s.colours.Get(config::kPickListColours), position);
+  if (r.outcome != pf::PickOutcome::kChosen) {
+    choice.status = output::ListChoice::Status::kLeft;
+    return choice;
+  }
+  choice.status = output::ListChoice::Status::kChosen;
+  choice.text = entries[static_cast<std::size_t>(r.index - 1)];
+  return choice;
+}
+
+output::PrintContext PrintContextOf(Session& s, Kit& kit) {
+  output::PrintContext ctx(kit, s.config, s.language);
+  ctx.packet = s.packet_open ? &s.packet : nullptr;
+  ctx.files = FileContextOf(s);
+  ctx.dialog = config::DialogColours(s.colours);
+  ctx.pick_or_literal = [&s, &kit](std::string_view spec, std::string_view title,
+                                   std::string_view not_found) -> std::string {
+    if (spec.empty() || spec.front() != '@') return std::string(spec);
+    const output::ListChoice choice = PickFromListFile(s, kit, spec, title);
+    if (choice.status == output::ListChoice::Status::kMissing) {
+      pf::TimedNotice(kit, pf::FormatText(not_found, spec.substr(1)), kListNoticeSeconds);
+    }
+    return choice.status == output::ListChoice::Status::kChosen ? choice.text : std::string();
+  };
+  ctx.run_command = [&s, &kit](const std::string& command) {
+    return config::RunCommand(RunContextOf(s, kit), command);
+  };
+  ctx.decode = StoredReplyDecoding(s);
+  return ctx;
+}
+
+output::CabinetContext CabinetContextOf(Session& s, Kit& kit) {
+  output::CabinetContext ctx(kit, s.config, s.language, s.last_cabinet);
+  ctx.packet = s.packet_open ? &s.packet : nullptr;
+  ctx.files = FileContextOf(s);
+  ctx.dialog = config::DialogColours(s.colours);
+  ctx.pick = s.colours.Get(config::kPickListColours);
+  ctx.pick_from_list = [&s, &kit](std::string_view list, std::string_view title) {
+    return PickFromListFile(s, kit, list, title);
+  };
+  ctx.run_command = [&s, &kit](const std::string& command) {
+    return config::RunCommand(RunContextOf(s, kit), command);
+  };
+  ctx.view_file = [&s, &kit](const fs::path& file) {
+    output::ViewerContext viewer = ViewerContextOf(s, kit);
+    output::ViewFile(viewer, file, "", false);
+  };
+  ctx.view_lines = [&s, &kit](std::string_view name, const std::vector<std::string>& lines) {
+    output::ViewerContext viewer = ViewerContextOf(s, kit);
+    output::ViewLines(viewer, name, lines, "", false);
+  };
+  ctx.decode = StoredReplyDecoding(s);
+  return ctx;
+}
+
+output::MessageHeading HeadingOfMessage(const Session& s, std::int16_t conference,
+                                        std::uint32_t number, const store::MsgHeader& header) {
+  return output::HeadingOf(s.packet, conference, number, header);
+}
+
+output::PrintOutcome PrintDecodedMessage(Session& s, Kit& kit, bool batch, std::int16_t conference,
+                                         std::uint32_t number,
+                                         const store::DecodedMessage& message) {
+  output::PrintContext ctx = PrintContextOf(s, kit);
+  const output::MessageHeading heading = HeadingOfMessage(s, conference, number, message.header);
+  return output::PrintMessage(ctx, batch, output::kPrinterList, MessageLines(message), &heading);
+}
+
+output::FileOutcome FileDecodedMessage(Session& s, Kit& kit, bool silent, std::string_view cabinet,
+                                       std::int16_t conference, std::uint32_t number,
+                                       const store::DecodedMessage& message) {
+  output::CabinetContext ctx = CabinetContextOf(s, kit);
+  const output::MessageHeading heading = HeadingOfMessage(s, conference, number, message.header);
+  return output::FileMessage(ctx, silent, cabinet, MessageLines(message), &heading);
+}
+
+void FileViewedText(Session& s, Kit& kit, const std::vector<std::string>& lines) {
+  output::CabinetContext ctx = CabinetContextOf(s, kit);
+  output::FileMessage(ctx, false, s.last_cabinet, lines, nullptr);
+}
+
+void PrintViewedText(Session& s, Kit& kit, const std::vector<std::string>& lines) {
+  output::PrintContext ctx = PrintContextOf(s, kit);
+  output::PrintText(ctx, lines);
+}
+
+void ViewFileCabinet(Session& s, Kit& kit) {
+  output::CabinetContext ctx = CabinetContextOf(s, kit);
+  output::ViewCabinet(ctx);
+}
+
+}  // namespace poread::session
