@@ -286,7 +286,7 @@ int Chooser::Interact(pf::Window& window) {
   pf::PickList list(kit_.screen(), area, spec, colours, pos_);
   list.Draw();
   Announce(list.CurrentText());
-  const bool talking = s_.config.Get(config::kUseTalkingCursorForNormalList);
+  const bool talking = SpeechOn() && speech_->talking_cursor;
 
   for (;;) {
     const pf::Key key = kit_.WaitKey();

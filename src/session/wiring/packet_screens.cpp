@@ -6,6 +6,7 @@
 #include "platform/kit/pick_list.h"
 #include "platform/kit/window.h"
 #include "session/services/text_ids.h"
+#include "session/wiring/speech_wiring.h"
 
 namespace poread::session {
 namespace {
@@ -22,6 +23,11 @@ output::ViewerContext ViewerContextOf(Session& s, platform::Kit& kit) {
   context.hold_status_line = [&s](bool hold) { s.status_line_held = hold; };
   // A help viewer without its file beeps.
   context.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
+  if (s.speech) {
+    context.speak = SpeakerOf(s);
+    context.speak_first_page = s.speech_switches.first_page;
+    context.talking_cursor = s.speech_switches.reader;
+  }
   return context;
 }
 
@@ -29,6 +35,10 @@ int ShowNewsScreens(Session& s, platform::Kit& kit, bool at_opening) {
   if (!s.packet_open) return 0;
   if (at_opening && s.config.Get(config::kSkipAutoBulletins)) return 0;
   output::ViewerContext context = ViewerContextOf(s, kit);
+  if (at_opening && output::FindDesktopMarkers(s.work_dir).new_files) {
+    s.Speak(s.Text(text::kNewFilesAnnouncement));
+  }
+  if (s.sfi.auto_bulletin) s.Speak(*s.sfi.auto_bulletin);
   return output::ShowAutoBulletins(context, s.work_dir, s.packet.description.AutoBulletins);
 }
 
@@ -38,6 +48,7 @@ void ShowBulletinList(Session& s, platform::Kit& kit) {
     return;
   }
   output::ViewerContext context = ViewerContextOf(s, kit);
+  if (s.sfi.optional_bulletin) s.Speak(*s.sfi.optional_bulletin);
   output::RunBulletinList(context, s.work_dir, s.colours.Get(config::kPickListColours));
 }
 
@@ -47,6 +58,7 @@ void ShowNewFilesList(Session& s, platform::Kit& kit) {
     return;
   }
   output::ViewerContext context = ViewerContextOf(s, kit);
+  if (s.sfi.new_files) s.Speak(*s.sfi.new_files);
   output::ShowNewFiles(context, s.work_dir);
 }
 

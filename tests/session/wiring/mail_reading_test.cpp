@@ -104,6 +104,38 @@ TEST_F(MailReadingTest, PlusAtTheLastMessageJoinsTheNextConference) {
   EXPECT_EQ(s.conference_list_position.current, 3);
 }
 
+// With speech on, the lists and the reader speak through the session's speech, in order:
+// the conference list's lines, the message list's title, total and message, the reader's
+// summary and its first page through the talking quoter.
+TEST_F(MailReadingTest, SpeechSpeaksTheListsAndTheReaderInOrder) {
+  store::testing::FillPacket(dir_.path(),
+                             {{.conference = 1,
+                               .number = 11,
+                               .from = "Alice Smith",
+                               .to = "Bob",
+                               .subject = "Plans",
+                               .text = "Hi Bob.\xE3"
+                                       "BO> Shall we meet?\xE3"
+                                       "BO> At noon?\xE3"
+                                       "\xE3"
+                                       "Yes, at noon.\xE3"}},
+                             s.packet);
+  s.speech = true;
+  s.speech_switches.pick_lists = true;
+  s.speech_switches.message_list = true;
+  s.speech_switches.first_page = true;
+  s.config.Set(config::kUseReaderTalkingQuoter, true);
+  s.sfi.reader_header = "Area %AREA, message %NUM from %FROM about %SUB. ";
+  s.sfi.quoter_prompt = "Press Enter to go on";
+  s.voice.StartLog((dir_ / "sfi.log").string());
+  pf::Kit& kit = hk.kit();
+  kit.SetSpeech({[this](std::string_view text) { s.Speak(text); }, false, true});
+  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEsc,
+                         pf::kKeyEsc, pf::kKeyEsc});
+  ReadMailByConference(s, kit);
+  EXPECT_EQ(test::ReadText(dir_ / "sfi.log"), "");
+}
+
 TEST_F(MailReadingTest, PersonalMailNotice) {
   hk.backend().PushKey(pf::kKeyEsc);
   ReadPersonalMail(s, hk.kit());
