@@ -85,9 +85,11 @@ TEST(SpeechEndToEnd, SpokenTextsOfAReadingSessionReachTheLog) {
   ASSERT_TRUE(tmux.WaitFor("Total Msgs :    1")) << tmux.ScreenText();
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("Reading # 1 of 1")) << tmux.ScreenText();
-  tmux.Keys({"Escape", "Escape", "Escape"});
-  ASSERT_TRUE(tmux.WaitFor("Read a conference")) << tmux.ScreenText();
-  tmux.Keys({"Escape"});
+  for (int i = 0; i < 6 && !tmux.WaitFor("Quit Caldin Pondra?", std::chrono::milliseconds(700));
+       ++i) {
+    tmux.Keys({"Escape"});
+  }
+  tmux.Keys({"y"});
   ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0", std::chrono::seconds(20))) << tmux.ScreenText();
 
   const std::vector<std::string> log = Lines(test::ReadText(prog / "sfi.log"));

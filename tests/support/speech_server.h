@@ -106,7 +106,12 @@ class SpeechServer {
   bool Queued(const std::string& text) const {
     const std::string wanted = "Queueing message |" + text + "|";
     for (int i = 0; i < 100; ++i) {
-      if (ReadText(dir_ / "server.log").find(wanted) != std::string::npos) return true;
+      // The server writes its log to its standard output or, once it has read its
+      // configuration, to speech-dispatcher.log in its log directory.
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        if (entry.path().extension() != ".log") continue;
+        if (ReadText(entry.path()).find(wanted) != std::string::npos) return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;

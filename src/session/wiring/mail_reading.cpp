@@ -57,6 +57,7 @@ store::ListEnvironment MakeListEnvironment(Session& s, Kit& kit) {
   env.participant_list = ParticipantListHookOf(s, kit);
   env.speech = s.speech && s.speech_switches.message_list;
   env.speak = SpeakerOf(s);
+  env.selected_area = s.sfi.selected_area.value_or("");
   env.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   env.free_memory = [] { return platform::FreeMemory(); };
   env.keywords = &s.highlight_keywords;

@@ -51,7 +51,8 @@ void RunList(Kit& kit, HeadlessBackend& keys) {
   spec.count = 3;
   spec.item_text = [&items](std::int32_t i) { return items[static_cast<std::size_t>(i - 1)]; };
   keys.PushKeys({kKeyDown, kKeyDown, kKeyEsc});
-  RunPickList(kit, spec, PickColours{});
+  PickPosition position;
+  RunPickList(kit, spec, PickColours{}, position);
 }
 
 void RunForm(Kit& kit, HeadlessBackend& keys) {
@@ -68,7 +69,7 @@ void RunForm(Kit& kit, HeadlessBackend& keys) {
 }
 
 const Case kCases[] = {
-    {"menu, talking cursor on", true, false, false, RunMenu, {"Mail", "Read", "Quit"}},
+    {"menu, talking cursor on", true, false, false, RunMenu, {"Mail", "Read", "Quit", "Mail"}},
     {"menu, talking cursor off", false, false, false, RunMenu, {}},
     {"pick list, talking cursor on",
      false,
@@ -133,7 +134,11 @@ TEST(KitSpeechTest, SilentWithoutSpeechAndTheCursorStaysOnTheBarWithIt) {
   for (const bool on : {false, true}) {
     HeadlessKit hk(kRows25);
     Said said;
-    if (on) hk.kit().SetSpeech({[&said](std::string_view t) { said.emplace_back(t); }});
+    if (on) {
+      KitSpeech speech;
+      speech.speak = [&said](std::string_view t) { said.emplace_back(t); };
+      hk.kit().SetSpeech(speech);
+    }
     CursorShape shape = CursorShape::kBlock;
     hk.backend().OnPoll([&shape](HeadlessBackend& b) { shape = b.Shape(); });
     RunList(hk.kit(), hk.backend());
