@@ -10,8 +10,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # arj, lhasa, unar and p7zip-full run the archiver definitions we ship (and their tests);
 # libbenchmark-dev (Google Benchmark) builds the benchmarks under bench/ (-DPOREAD_BENCH=ON);
 # libdeflate-dev inflates packet members in one piece, several times faster than zlib.
+# libspeechd-dev gives the speech-dispatcher client library the speech output loads;
+# speech-dispatcher (with its dummy output module) is the server the speech tests talk to.
 packages=(cmake make g++ pkg-config libncurses-dev libzip-dev zlib1g-dev libdeflate-dev libgtest-dev
-          tmux zip unzip arj lhasa unar p7zip-full libbenchmark-dev)
+          tmux zip unzip arj lhasa unar p7zip-full libbenchmark-dev libspeechd-dev speech-dispatcher)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

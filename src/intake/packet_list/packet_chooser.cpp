@@ -305,7 +305,7 @@ int Chooser::Interact(pf::Window& window) {
   list.Draw();
   DrawNameHint(window);
   Announce(list.CurrentText());
-  const bool talking = s_.config.Get(config::kUseTalkingCursorForNormalList);
+  const bool talking = SpeechOn() && speech_->talking_cursor;
 
   for (;;) {
     const pf::Key key = kit_.WaitKey();

@@ -44,11 +44,14 @@ inline constexpr std::string_view kCallFileName = "PONDRA.CLO";
 /// The masks stripped from a packet archive by tools item 7.
 inline constexpr std::string_view kStripMasks = "mail*.* mes*.dat *.ndx";
 
-/// Speech for the packet list: the speech file's "[PACKET LOADER]" lines and where to
-/// send the texts. Used when the session's speech is on.
+/// Speech for the packet list: the speech file's "[PACKET LOADER]" lines, where to send
+/// the texts, and the talking cursor for lists (each line the cursor lands on is
+/// announced; without it only the line under the cursor when the list opens). Used when
+/// the session's speech is on.
 struct ChooserSpeech {
   std::vector<std::string> loader_lines;
   std::function<void(const std::string&)> speak;
+  bool talking_cursor = false;
 };
 
 /// The names the user commands may refer to.

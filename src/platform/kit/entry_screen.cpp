@@ -827,12 +827,29 @@ void EntryScreen::Enter(FieldId id) {
   f->Scroll();
   DrawField(*f);
   PlaceCursor();
+  std::string value = f->kind == FieldKind::kButton ? f->text : f->Shown();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
   if (on_talk_) {
-    std::string value = f->kind == FieldKind::kButton ? f->text : f->Shown();
-    while (!value.empty() && value.back() == ' ') value.pop_back();
     on_talk_(f->prompt, value);
+  } else if (kit_.Speaking()) {
+    Talk(*f, value, before == 0);
   }
   if (f->on_enter) f->on_enter(*this, id);
+}
+
+void EntryScreen::Talk(const Field& f, std::string_view value, bool first) {
+  const KitSpeech& speech = kit_.speech();
+  if (f.kind == FieldKind::kButton) {
+    kit_.Speak(TrimBlanks(value));
+    return;
+  }
+  // The first field of a screen speaks even with the talking cursor for forms off.
+  if (!speech.forms && !first) return;
+  kit_.Speak(TrimBlanks(f.prompt));
+  if (!value.empty()) kit_.Speak(value);
+  if (f.kind == FieldKind::kChoice && !speech.choice_prompt.empty()) {
+    kit_.Speak(speech.choice_prompt);
+  }
 }
 
 EntryError EntryScreen::Commit() {

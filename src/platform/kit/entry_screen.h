@@ -253,7 +253,7 @@ class EntryScreen {
   /// F1: the current field's help index.
   void SetHelpHook(std::function<void(std::uint16_t)> hook) { on_help_ = std::move(hook); }
   /// The talking cursor for forms: the prompt and the shown value of a field that has just
-  /// become current.
+  /// become current. Without a hook, the kit's speech (KitSpeech) speaks the field.
   void SetTalkHook(std::function<void(std::string_view prompt, std::string_view value)> hook) {
     on_talk_ = std::move(hook);
   }
@@ -301,6 +301,8 @@ class EntryScreen {
   void DrawField(const Field& f);
   void PlaceCursor();
   void Enter(FieldId field);
+  // The kit's talking cursor for the field just entered.
+  void Talk(const Field& f, std::string_view value, bool first);
   EntryError Commit();
   bool Leave();
   void Go(FieldId field);

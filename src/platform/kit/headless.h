@@ -74,6 +74,9 @@ class HeadlessBackend final : public Backend {
   bool MousePresent() const override { return mouse_present_; }
   void Suspend() override { suspended_ = true; }
   void Resume() override { suspended_ = false; }
+  /// Keeps the texts written at the cursor (the terminal speech output), in order.
+  void WriteAtCursor(std::string_view text) override { written_.emplace_back(text); }
+  const std::vector<std::string>& WrittenAtCursor() const { return written_; }
 
  private:
   struct Item {
@@ -89,6 +92,7 @@ class HeadlessBackend final : public Backend {
   int exhausted_reads_ = 0;
   std::function<void(HeadlessBackend&)> observer_;
   std::vector<Cell> frame_;
+  std::vector<std::string> written_;
   int frame_rows_ = 0;
   ScreenPos cursor_;
   CursorShape shape_ = CursorShape::kUnderline;

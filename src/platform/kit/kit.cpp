@@ -21,6 +21,11 @@ Kit::Kit(std::unique_ptr<Backend> backend)
   mouse_.present = backend_->MousePresent();
 }
 
+void Kit::WriteAtCursor(std::string_view text) {
+  Refresh();
+  backend_->WriteAtCursor(text);
+}
+
 void Kit::Refresh() {
   for (int bells = screen_.TakeBells(); bells > 0; --bells) backend_->Bell();
   if (!mouse_.visible || !screen_.Bounds().Contains(mouse_.pos)) {

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/kit/keys.h"
 #include "platform/kit/screen.h"
@@ -60,6 +62,10 @@ class Backend {
   /// takes it again; Resume forgets the frame shown last so the next Present redraws all.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  /// Writes `text` at the cursor of the device, where a console screen reader reads it;
+  /// the cells are drawn again from the frame at the next Present. Backends without a
+  /// device to write to ignore it.
+  virtual void WriteAtCursor(std::string_view /*text*/) {}
 };
 
 /// The mouse as the kit sees it.
@@ -81,6 +87,21 @@ struct KitColors {
 };
 
 class Kit;
+
+/// The kit's speech: when `speak` is set, the kit's own screens speak through it. Menus
+/// speak the entry the bar lands on (`menus`), pick lists without a highlight hook of their
+/// own the entry under the bar (`lists`), entry screens the field the cursor enters
+/// (`forms`; the first field and the buttons always), yes/no questions the question and
+/// `yes_no_prompt`, timed notices their message. While speech is on, menus and lists leave
+/// the hardware cursor on the current entry for screen readers.
+struct KitSpeech {
+  std::function<void(std::string_view)> speak;  ///< empty: speech off
+  bool menus = false;
+  bool lists = false;
+  bool forms = false;
+  std::string yes_no_prompt;  ///< spoken after every yes/no question ("" says nothing)
+  std::string choice_prompt;  ///< spoken after a choice field's value ("" says nothing)
+};
 
 /// Runs repeatedly while a key is awaited (about every 100 ms with the terminal backend,
 /// once per scripted idle step with the headless one). It may draw (the status-line clock)
@@ -125,6 +146,18 @@ class Kit {
   std::uint32_t Ticks() { return backend_->Ticks(); }
 
   void SetIdleProc(IdleProc proc) { idle_ = std::move(proc); }
+
+  /// Speech on (with `speech.speak` set) or off for the kit's screens.
+  void SetSpeech(KitSpeech speech) { speech_ = std::move(speech); }
+  const KitSpeech& speech() const { return speech_; }
+  bool Speaking() const { return static_cast<bool>(speech_.speak); }
+  /// Speaks `text` when speech is on.
+  void Speak(std::string_view text) const {
+    if (speech_.speak) speech_.speak(text);
+  }
+  /// The terminal speech output: shows the screen as it stands, then writes `text` at its
+  /// cursor.
+  void WriteAtCursor(std::string_view text);
   void SetKeyHook(KeyHook hook) { key_hook_ = std::move(hook); }
 
   /// Switches the line mode; the screen is resized (and blanked) when its row count
@@ -158,6 +191,7 @@ class Kit {
   MouseState mouse_;
   IdleProc idle_;
   KeyHook key_hook_;
+  KitSpeech speech_;
   bool in_idle_ = false;
 };
 

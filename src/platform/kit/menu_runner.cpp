@@ -254,10 +254,16 @@ void MenuRunner::PlaceCursor() {
 
 void MenuRunner::Highlight(const MenuRunOptions& options) {
   PlaceCursor();
-  if (!options.on_highlight || levels_.empty()) return;
+  if (levels_.empty()) return;
   const Menu& menu = *levels_.back().menu;
   const MenuItem* item = menu.Current();
-  if (item != nullptr && item->Selectable()) options.on_highlight(*item);
+  if (item == nullptr || !item->Selectable()) return;
+  if (options.on_highlight) {
+    options.on_highlight(*item);
+  } else if (kit_.speech().menus) {
+    // The talking cursor for menus.
+    kit_.Speak(TrimBlanks(item->text));
+  }
 }
 
 bool MenuRunner::Move(Level& level, int step) {
@@ -366,7 +372,8 @@ MenuResult MenuRunner::Run(const MenuRunOptions& options) {
   MenuResult result;
   Screen& screen = kit_.screen();
   const CursorShape shape = screen.Shape();
-  if (!options.show_cursor) screen.SetCursorShape(CursorShape::kHidden);
+  // Speech leaves the cursor on the bar for screen readers.
+  if (!options.show_cursor && !kit_.Speaking()) screen.SetCursorShape(CursorShape::kHidden);
   Sync();
   Highlight(options);
 

@@ -59,6 +59,7 @@ Key TimedNotice(Kit& kit, std::string_view message, int seconds) {
   const std::string_view text = message.empty() ? "Press any key to continue" : message;
   CentredBox box(kit, WordWrap(text, kMaxTextWidth), {}, kit.colors().notice);
   kit.screen().Bell();
+  kit.Speak(text);
   if (seconds <= 0) return kit.WaitKey();
   return kit.WaitKeyFor(static_cast<std::uint32_t>(seconds * kTicksPerSecond + 0.5));
 }

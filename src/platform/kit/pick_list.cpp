@@ -237,13 +237,19 @@ PickResult RunPickList(Kit& kit, const PickListSpec& spec, const PickColours& co
                       kWinFrame | kWinClear | kWinSaveBeneath,
                       WindowColors{colours.item, colours.frame, colours.title}, title);
   const CursorShape shape = screen.Shape();
-  if (!spec.show_cursor) screen.SetCursorShape(CursorShape::kHidden);
+  // Speech leaves the cursor on the bar for screen readers.
+  if (!spec.show_cursor && !kit.Speaking()) screen.SetCursorShape(CursorShape::kHidden);
 
   PickList list(screen, window->Inner(), spec, colours, position);
   list.Draw();
   DrawFrameMarks(kit, window.get(), list, spec, colours);
   auto highlight = [&] {
-    if (spec.on_highlight) spec.on_highlight(list.Position().current, list.CurrentText());
+    if (spec.on_highlight) {
+      spec.on_highlight(list.Position().current, list.CurrentText());
+    } else if (kit.speech().lists) {
+      // The talking cursor for lists.
+      kit.Speak(TrimBlanks(list.CurrentText()));
+    }
   };
   highlight();
 

@@ -50,6 +50,10 @@ Answer AskYesNoOrEscape(Kit& kit, std::string_view question, bool default_yes,
   }
   w->SetCursor(
       WindowPos{static_cast<int>(lines.size()), 2 + static_cast<int>(lines.back().size())});
+  if (kit.Speaking()) {
+    kit.Speak(question);
+    if (!kit.speech().yes_no_prompt.empty()) kit.Speak(kit.speech().yes_no_prompt);
+  }
   for (;;) {
     Key key = kit.WaitKey();
     if (key == kKeyEnter) return default_yes ? Answer::kYes : Answer::kNo;

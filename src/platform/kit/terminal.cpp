@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -410,6 +411,31 @@ void TerminalBackend::Present(const Screen& screen) {
   }
   if (cursor_on_screen) move(cursor.row - 1, cursor.col - 1);
   refresh();
+}
+
+void TerminalBackend::WriteAtCursor(std::string_view text) {
+  State& s = *state_;
+  if (s.suspended || s.too_small || !s.have_last || s.shown.empty()) return;
+  ScreenPos cursor = s.last.Cursor();
+  if (!s.last.Bounds().Contains(cursor)) cursor = ScreenPos{s.last.Rows(), 1};
+  const int room = kScreenCols - cursor.col + 1;
+  const int length = std::min(static_cast<int>(text.size()), room);
+  for (int i = 0; i < length; ++i) {
+    const char32_t cp =
+        Cp437ToUnicode(static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]));
+    wchar_t ch[2] = {cp < 0x20 ? L' ' : static_cast<wchar_t>(cp), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, ch, A_NORMAL, 0, nullptr);
+    mvadd_wch(cursor.row - 1, cursor.col - 1 + i, &cc);
+  }
+  move(cursor.row - 1, cursor.col - 1);
+  refresh();
+  // The next Present draws these cells from the frame again.
+  const std::size_t base = static_cast<std::size_t>(cursor.row - 1) * kScreenCols;
+  for (int i = 0; i < length; ++i) {
+    Cell& shown = s.shown[base + static_cast<std::size_t>(cursor.col - 1 + i)];
+    shown.ch = static_cast<std::uint8_t>(shown.ch ^ 1);
+  }
 }
 
 void TerminalBackend::Bell() {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kit/kit.h"
@@ -67,6 +68,7 @@ class TerminalBackend final : public Backend {
   bool MousePresent() const override;
   void Suspend() override;
   void Resume() override;
+  void WriteAtCursor(std::string_view text) override;
 
  private:
   TerminalBackend();

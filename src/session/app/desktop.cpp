@@ -32,6 +32,7 @@
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/settings_screens.h"
+#include "session/wiring/speech_wiring.h"
 
 namespace poread::session {
 namespace {
@@ -73,7 +74,8 @@ void OpenPacketKeepingSavedState(Session& s, Kit& kit, bool direct, bool bbs_fil
   if (direct) {
     s.lifecycle.OpenDirect(env);
   } else {
-    s.lifecycle.SelectAndOpen(env, bbs_file_step);
+    const intake::ChooserSpeech speech = ChooserSpeechOf(s);
+    s.lifecycle.SelectAndOpen(env, bbs_file_step, &speech);
   }
   if (was_saved || s.cfg_file != cfg_file) s.saved_settings.Remember(s.config, s.colours);
 }
@@ -332,6 +334,7 @@ int RunDesktopSession(Session& s, Kit& kit) {
     s.config.Set(config::kUseArchiverDetector, false);
     s.config.Set(config::kPacketListFileCheck, false);
   }
+  StartSpeech(s, kit);
 
   DrawDesktop(s, kit);
 
@@ -374,6 +377,7 @@ int RunDesktopSession(Session& s, Kit& kit) {
   kit.EnableMouse(false);
   s.log.Stop();
   s.language.Release();
+  StopSpeech(s, kit);
   kit.windows().Style().shadows = false;
   kit.SetLineMode(platform::LineMode::k25);
   kit.screen().Clear();

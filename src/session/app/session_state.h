@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/hot_keys/key_reader.h"
@@ -23,6 +24,8 @@
 #include "output/viewer/ansi_display.h"
 #include "platform/kit/help_viewer.h"
 #include "platform/kit/pick_list.h"
+#include "platform/speech/speech.h"
+#include "platform/speech/speech_file.h"
 #include "session/services/activity_log.h"
 #include "session/services/language_table.h"
 #include "session/services/program_files.h"
@@ -91,10 +94,12 @@ struct Session {
   bool speech = false;               ///< speech-friendly interface on
   bool speech_slf = false;           ///< speech option SLF
   bool bios_speech = false;          ///< speech through the terminal instead of the reader
-  bool skip_open = false;            ///< -S
-  bool long_qwk_limits = false;      ///< /LQF
-  bool scan_qwk = false;             ///< -SI
-  bool plain_frames = false;         ///< /CHINESE
+  /// The configuration's version tag as loaded, before any upgrade.
+  std::string loaded_config_version;
+  bool skip_open = false;        ///< -S
+  bool long_qwk_limits = false;  ///< /LQF
+  bool scan_qwk = false;         ///< -SI
+  bool plain_frames = false;     ///< /CHINESE
 
   bool setup_pending = false;
   /// The archiver definition file was read (without it the detector switches stay off).
@@ -145,6 +150,18 @@ struct Session {
   std::string last_cabinet;
   /// The search fields of each packet family and the search settings, kept for the run.
   store::SearchMemory search;
+
+  /// Where spoken texts go (terminal or speech-dispatcher) and the speech log.
+  platform::Speech voice;
+  /// The announcement texts of poread.sfi (empty when it was not read).
+  platform::SpeechFile sfi;
+  /// The run-time speech switches (talking cursors, the reader's speech options).
+  platform::SpeechSwitches speech_switches;
+
+  /// Speaks `text` when speech is on.
+  void Speak(std::string_view text) {
+    if (speech) voice.Speak(text);
+  }
 
   /// The text of language slot `number` ("" when empty).
   const std::string& Text(int number) const { return language.Fetch(number); }

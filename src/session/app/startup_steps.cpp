@@ -138,6 +138,7 @@ PrepareResult PrepareSession(Session& s, const StartupEnvironment& env) {
   // The configuration: a missing file means first-time setup; a read error keeps what
   // was read over the defaults.
   if (config::LoadConfig(s.config, s.cfg_file) == -1) s.setup_pending = true;
+  s.loaded_config_version = s.config.Get(config::kConfigVersion);
   config::LoadColours(s.colours, s.color_file);
 
   config::UpgradeOutcome upgrade =

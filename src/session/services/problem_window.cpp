@@ -50,9 +50,8 @@ void KitReportView::Close() {
   window_ = nullptr;
 }
 
-void KitReportView::Speak(const std::string&) {
-  // Spoken output joins when the speech interface is wired to the desktop; the lines are
-  // on the screen for a screen reader meanwhile.
+void KitReportView::Speak(const std::string& text) {
+  kit_.Speak(text);
 }
 
 }  // namespace poread::session

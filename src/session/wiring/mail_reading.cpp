@@ -12,6 +12,7 @@
 #include "session/services/text_ids.h"
 #include "session/wiring/reader_environment.h"
 #include "session/wiring/session_contexts.h"
+#include "session/wiring/speech_wiring.h"
 #include "store/messages/message_decoder.h"
 #include "store/reader/conference_reading.h"
 
@@ -55,7 +56,9 @@ store::ListEnvironment MakeListEnvironment(Session& s, Kit& kit) {
   env.read_message = MessageReader(s, kit);
   env.subject_list = SubjectListHookOf(s, kit);
   env.participant_list = ParticipantListHookOf(s, kit);
-  env.speech = s.speech && s.config.Get(config::kUseTalkingCursorForMessageList);
+  env.speech = s.speech && s.speech_switches.message_list;
+  env.speak = SpeakerOf(s);
+  env.selected_area = s.sfi.selected_area.value_or("");
   env.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   env.free_memory = [] { return platform::FreeMemory(); };
   env.keywords = &s.highlight_keywords;
@@ -71,7 +74,7 @@ store::ConferenceScreens MakeConferenceScreens(Session& s, Kit& kit) {
                                    s.colours.Get(config::kPickListColours),
                                    s.colours.Get(config::kEntryScreenColours),
                                    s.speech,
-                                   {},
+                                   SpeakerOf(s),
                                    {},
                                    &s.conference_list_position};
   screens.report_problem = [&s, &kit](int number, std::string_view text) {

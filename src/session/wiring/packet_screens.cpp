@@ -7,6 +7,7 @@
 #include "platform/kit/window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/output_services.h"
+#include "session/wiring/speech_wiring.h"
 
 namespace poread::session {
 namespace {
@@ -29,6 +30,11 @@ output::ViewerContext ViewerContextOf(Session& s, platform::Kit& kit) {
   context.print_text = [&s, &kit](const std::vector<std::string>& lines) {
     PrintViewedText(s, kit, lines);
   };
+  if (s.speech) {
+    context.speak = SpeakerOf(s);
+    context.speak_first_page = s.speech_switches.first_page;
+    context.talking_cursor = s.speech_switches.reader;
+  }
   return context;
 }
 
@@ -36,6 +42,10 @@ int ShowNewsScreens(Session& s, platform::Kit& kit, bool at_opening) {
   if (!s.packet_open) return 0;
   if (at_opening && s.config.Get(config::kSkipAutoBulletins)) return 0;
   output::ViewerContext context = ViewerContextOf(s, kit);
+  if (at_opening && output::FindDesktopMarkers(s.work_dir).new_files) {
+    s.Speak(s.Text(text::kNewFilesAnnouncement));
+  }
+  if (s.sfi.auto_bulletin) s.Speak(*s.sfi.auto_bulletin);
   return output::ShowAutoBulletins(context, s.work_dir, s.packet.description.AutoBulletins);
 }
 
@@ -45,6 +55,7 @@ void ShowBulletinList(Session& s, platform::Kit& kit) {
     return;
   }
   output::ViewerContext context = ViewerContextOf(s, kit);
+  if (s.sfi.optional_bulletin) s.Speak(*s.sfi.optional_bulletin);
   output::RunBulletinList(context, s.work_dir, s.colours.Get(config::kPickListColours));
 }
 
@@ -54,6 +65,7 @@ void ShowNewFilesList(Session& s, platform::Kit& kit) {
     return;
   }
   output::ViewerContext context = ViewerContextOf(s, kit);
+  if (s.sfi.new_files) s.Speak(*s.sfi.new_files);
   output::ShowNewFiles(context, s.work_dir);
 }
 

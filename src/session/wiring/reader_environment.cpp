@@ -12,6 +12,7 @@
 #include "session/wiring/reply_flows.h"
 #include "session/wiring/output_services.h"
 #include "session/wiring/session_contexts.h"
+#include "session/wiring/speech_wiring.h"
 
 namespace poread::session {
 namespace {
@@ -50,8 +51,11 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
   }
   env.keywords = &s.highlight_keywords;
   env.speech = s.speech;
-  env.speak_first_page = s.config.Get(config::kSpeakFirstPageForNewMessages);
-  env.talking_cursor = s.config.Get(config::kUseTalkingCursorForReader);
+  env.speak = SpeakerOf(s);
+  env.reader_header_template = s.sfi.reader_header.value_or("");
+  env.quoter_prompt = s.sfi.quoter_prompt.value_or("");
+  env.speak_first_page = s.speech_switches.first_page;
+  env.talking_cursor = s.speech_switches.reader;
   env.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   env.bell = [&s, &kit] {
     if (s.config.Get(config::kStandardBellOn)) kit.screen().Bell();

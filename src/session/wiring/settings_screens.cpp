@@ -12,6 +12,7 @@
 #include "session/app/desktop.h"
 #include "session/app/startup_steps.h"
 #include "session/services/text_ids.h"
+#include "session/wiring/speech_wiring.h"
 
 namespace poread::session {
 namespace {
@@ -52,11 +53,10 @@ void FollowMouse(Session& s, Kit& kit) {
                     static_cast<std::uint16_t>(s.config.Get(config::kMouseCursorMask)));
 }
 
-void FollowSpeech(Session& s, Kit&) {
-  s.speech = s.config.Get(config::kUseSpeechFriendlyInterface);
+void FollowSpeech(Session& s, Kit& kit) {
+  ApplySpeechSettings(s, kit);
   s.reader.talking_quoter = s.config.Get(config::kUseReaderTalkingQuoter);
   s.reader.grammar_mode = s.config.Get(config::kUseReaderGrammerMode);
-  s.help.SetSpeech(s.speech, nullptr);
 }
 
 // A changed log path takes effect at once: the old log ends its session, the new one

@@ -276,6 +276,9 @@ struct ListEnvironment {
   /// Speech: on, and where spoken texts go.
   bool speech = false;
   std::function<void(std::string_view)> speak;
+  /// Said before the list's title when the list opens (the speech file's announcement of
+  /// the selected conference); empty says nothing.
+  std::string selected_area;
   /// F1: shows a help topic.
   std::function<void(int topic)> help;
   /// The free memory in bytes (the reading loop does not start below 20000); empty

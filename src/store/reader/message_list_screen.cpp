@@ -318,6 +318,7 @@ int ListScreen::Run() {
   screen.SetCursorShape(env_.speech ? pf::CursorShape::kUnderline : pf::CursorShape::kHidden);
   MoveTo(1);
   Draw();
+  if (!env_.selected_area.empty()) env_.Speak(env_.selected_area);
   env_.Speak(title_);
   env_.Speak("Total Msgs : " + std::to_string(Count()));
   Announce();

@@ -344,8 +344,8 @@ TEST_F(ChooserTest, TalkingCursorAnnouncesEachLine) {
   Packet("A.QWK");
   Packet("B.QWK");
   s_.speech = true;
-  s_.config.Set(config::kUseTalkingCursorForNormalList, true);
   ChooserSpeech speech;
+  speech.talking_cursor = true;
   speech.loader_lines = {"Packet %PKT", "Reply %RWHEN", "No reply", "Held"};
   std::vector<std::string> said;
   speech.speak = [&said](const std::string& text) { said.push_back(text); };

@@ -104,6 +104,61 @@ TEST_F(MailReadingTest, PlusAtTheLastMessageJoinsTheNextConference) {
   EXPECT_EQ(s.conference_list_position.current, 3);
 }
 
+// With speech on, the lists and the reader speak through the session's speech, in order:
+// the conference list's lines, the message list's title, total and message, the reader's
+// summary and its first page through the talking quoter.
+TEST_F(MailReadingTest, SpeechSpeaksTheListsAndTheReaderInOrder) {
+  store::testing::FillPacket(dir_.path(),
+                             {{.conference = 1,
+                               .number = 11,
+                               .from = "Alice Smith",
+                               .to = "Bob",
+                               .subject = "Plans",
+                               .text = "Hi Bob.\xE3"
+                                       "B> Shall we meet?\xE3"
+                                       "B> At noon?\xE3"
+                                       "\xE3"
+                                       "Yes, at noon.\xE3"}},
+                             s.packet);
+  s.speech = true;
+  s.speech_switches.pick_lists = true;
+  s.speech_switches.message_list = true;
+  s.speech_switches.first_page = true;
+  s.config.Set(config::kUseReaderTalkingQuoter, true);
+  s.sfi.reader_header = "Area %AREA, message %NUM from %FROM about %SUB. ";
+  s.sfi.quoter_prompt = "Press Enter to go on";
+  s.sfi.selected_area = "Selected area.";
+  s.voice.StartLog((dir_ / "sfi.log").string());
+  pf::Kit& kit = hk.kit();
+  pf::KitSpeech speech;
+  speech.speak = [this](std::string_view text) { s.Speak(text); };
+  speech.lists = true;
+  kit.SetSpeech(speech);
+  hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEnter, pf::kKeyEsc,
+                         pf::kKeyEsc, pf::kKeyEsc});
+  ReadMailByConference(s, kit);
+  EXPECT_EQ(hk.backend().Pending(), 0u);
+  EXPECT_EQ(test::ReadText(dir_ / "sfi.log"),
+            "  Area Total  Read  Name\n"
+            "     1     1     0  General\n"
+            "Selected area.\n"
+            "General\n"
+            "Total Msgs : 1\n"
+            "  1     11  Jan-11-96 10:00am  Alice Smith             Bob Plans\n"
+            "Area 1, message 11 from Alice Smith about Plans. PUBLIC \n"
+            "Alice Smith Said. \n"
+            "Hi Bob. \n"
+            "Quoting Bob. \n"
+            " Shall we meet? \n"
+            " At noon? \n"
+            ". End Quote. \n"
+            "Press Enter to go on\n"
+            " \n"
+            "Alice Smith Said. \n"
+            "Yes, at noon. \n"
+            "     1     1     1  General\n");
+}
+
 TEST_F(MailReadingTest, PersonalMailNotice) {
   hk.backend().PushKey(pf::kKeyEsc);
   ReadPersonalMail(s, hk.kit());

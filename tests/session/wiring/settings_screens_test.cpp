@@ -77,6 +77,24 @@ TEST_F(SettingsScreensTest, HotKeysAndSaverFollowAtOnce) {
 
 // The activity log is switched on from its screen: the new log starts a session of its
 // own, and switching it off again ends that session.
+// Accepting the speech options switches speech on or off at once, with their switches.
+TEST_F(SettingsScreensTest, SpeechOptionsReachTheSpeechAtOnce) {
+  s_.config.Set(config::kUseTalkingCursorForMenus, true);
+  s_.voice.StartLog((dir_ / "sfi.log").string());
+  keys().PushKeys({'Y', platform::kKeyF10});
+  ASSERT_TRUE(Run(ConfigScreenId::kSpeech));
+  EXPECT_TRUE(s_.speech);
+  EXPECT_TRUE(hk_.kit().Speaking());
+  EXPECT_TRUE(hk_.kit().speech().menus);
+  EXPECT_FALSE(hk_.kit().speech().forms);
+  // The screen speaks through it now: its first field when it opens.
+  keys().PushKeys({'N', platform::kKeyF10});
+  ASSERT_TRUE(Run(ConfigScreenId::kSpeech));
+  EXPECT_FALSE(s_.speech);
+  EXPECT_FALSE(hk_.kit().Speaking());
+  EXPECT_EQ(test::ReadText(dir_ / "sfi.log"), "Use Speech Friendly Interface       :\nYES\n");
+}
+
 TEST_F(SettingsScreensTest, LogPathSwitchesTheLogOnAndOff) {
   ASSERT_FALSE(s_.log.active());
   keys().PushKeys({platform::kKeyTab, platform::kKeyCtrlY});
