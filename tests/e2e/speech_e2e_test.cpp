@@ -81,7 +81,7 @@ TEST(SpeechEndToEnd, SpokenTextsOfAReadingSessionReachTheLog) {
   ASSERT_TRUE(tmux.WaitFor("Read a conference")) << tmux.ScreenText();
   tmux.Keys({"Down", "Enter"});
   ASSERT_TRUE(tmux.WaitFor("Conference Selection")) << tmux.ScreenText();
-  tmux.Keys({"Down", "Enter"});
+  tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("Total Msgs :    1")) << tmux.ScreenText();
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("Reading # 1 of 1")) << tmux.ScreenText();

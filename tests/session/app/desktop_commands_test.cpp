@@ -151,12 +151,12 @@ TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText)
     return false;
   };
 
-  platform::MenuItem search;
-  search.text = "Search";
-  DesktopCommandContext context{s, hk.kit(), desktop, &search};
+  platform::MenuItem requests;
+  requests.text = "File requests";
+  DesktopCommandContext context{s, hk.kit(), desktop, &requests};
   hk.backend().PushKeys({platform::kKeyEnter});
-  RunDesktopCommand(7, context);
-  EXPECT_TRUE(shown("\"Search\" comes with a later build of the reader."));
+  RunDesktopCommand(18, context);
+  EXPECT_TRUE(shown("\"File requests\" comes with a later build of the reader."));
 
   context.item = nullptr;
   hk.backend().PushKeys({platform::kKeyEnter});

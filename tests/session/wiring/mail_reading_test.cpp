@@ -139,7 +139,6 @@ TEST_F(MailReadingTest, SpeechSpeaksTheListsAndTheReaderInOrder) {
   ReadMailByConference(s, kit);
   EXPECT_EQ(hk.backend().Pending(), 0u);
   EXPECT_EQ(test::ReadText(dir_ / "sfi.log"),
-            "  Area Total  Read  Name\n"
             "     1     1     0  General\n"
             "Selected area.\n"
             "General\n"

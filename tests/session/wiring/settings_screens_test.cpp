@@ -80,6 +80,7 @@ TEST_F(SettingsScreensTest, HotKeysAndSaverFollowAtOnce) {
 // Accepting the speech options switches speech on or off at once, with their switches.
 TEST_F(SettingsScreensTest, SpeechOptionsReachTheSpeechAtOnce) {
   s_.config.Set(config::kUseTalkingCursorForMenus, true);
+  s_.config.Set(config::kUseTalkingCursorForForms, false);
   s_.voice.StartLog((dir_ / "sfi.log").string());
   keys().PushKeys({'Y', platform::kKeyF10});
   ASSERT_TRUE(Run(ConfigScreenId::kSpeech));
