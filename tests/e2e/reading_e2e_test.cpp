@@ -52,6 +52,23 @@ class ReadingEndToEnd : public ::testing::Test {
     return tmux;
   }
 
+  // Back to the desktop and out (the reading state goes into the packet), then the
+  // program started again with the packet's conference list up.
+  void QuitAndReopen(std::unique_ptr<TmuxSession>& tmux) {
+    for (int i = 0; i < 6 && !tmux->WaitFor("Quit Caldin Pondra?", std::chrono::milliseconds(700));
+         ++i) {
+      tmux->Keys({"Escape"});
+    }
+    tmux->Keys({"y"});
+    ASSERT_TRUE(tmux->WaitFor("POREAD-EXIT=0")) << tmux->ScreenText();
+    EXPECT_FALSE(fs::exists(dir_ / "WORK"));
+    EXPECT_FALSE(fs::exists(dir_ / "PSESSION.DAT"));
+    tmux.reset();
+    tmux = OpenPacket();
+    tmux->Keys({"Down", "Enter"});
+    ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
+  }
+
   ScratchDir dir_;
   fs::path fixtures_;
   fs::path cfg_;
@@ -83,19 +100,8 @@ TEST_F(ReadingEndToEnd, ReadOnIntoTheNextConferenceAndFindItReadNextTime) {
   ASSERT_TRUE(tmux->WaitFor("3* Jan-11-26")) << tmux->ScreenText();
 
   // Back to the desktop and out: the reading state goes into the packet.
-  for (int i = 0; i < 6 && !tmux->WaitFor("Quit Caldin Pondra?", std::chrono::milliseconds(700));
-       ++i) {
-    tmux->Keys({"Escape"});
-  }
-  tmux->Keys({"y"});
-  ASSERT_TRUE(tmux->WaitFor("POREAD-EXIT=0")) << tmux->ScreenText();
-  EXPECT_FALSE(fs::exists(dir_ / "WORK"));
-  tmux.reset();
-
+  QuitAndReopen(tmux);
   // Opened again, the conference list counts those three messages as read.
-  tmux = OpenPacket();
-  tmux->Keys({"Down", "Enter"});
-  ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
   EXPECT_TRUE(tmux->WaitFor("     0     1     1  ")) << tmux->ScreenText();
   EXPECT_TRUE(tmux->WaitFor("     1     2     2  ")) << tmux->ScreenText();
 }
@@ -133,19 +139,7 @@ TEST_F(ReadingEndToEnd, AKilledSessionKeepsItsMarks) {
   ASSERT_TRUE(tmux->WaitFor("A packet was left open last time")) << tmux->ScreenText();
   tmux->Keys({"n"});
   ASSERT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();
-  for (int i = 0; i < 6 && !tmux->WaitFor("Quit Caldin Pondra?", std::chrono::milliseconds(700));
-       ++i) {
-    tmux->Keys({"Escape"});
-  }
-  tmux->Keys({"y"});
-  ASSERT_TRUE(tmux->WaitFor("POREAD-EXIT=0")) << tmux->ScreenText();
-  EXPECT_FALSE(fs::exists(dir_ / "WORK"));
-  EXPECT_FALSE(fs::exists(dir_ / "PSESSION.DAT"));
-  tmux.reset();
-
-  tmux = OpenPacket();
-  tmux->Keys({"Down", "Enter"});
-  ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
+  QuitAndReopen(tmux);
   EXPECT_TRUE(tmux->WaitFor("     0     1     1  ")) << tmux->ScreenText();
 }
 

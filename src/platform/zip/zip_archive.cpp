@@ -438,7 +438,9 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, cons
   // A member without a declared size streams under the budget's watch.
   const std::uint64_t declared = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
   if (declared > budget.limit - std::min(budget.limit, budget.written)) return kZipTooLarge;
-  if (!RoomFor(out_dir, declared)) return kZipDiskFull;
+  // The room for all of them was there at the start; a large member looks again.
+  constexpr std::uint64_t kLargeMember = 1024 * 1024;
+  if (declared >= kLargeMember && !RoomFor(out_dir, declared)) return kZipDiskFull;
 
   progress.Reset();
   const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : kZipMethodStored;

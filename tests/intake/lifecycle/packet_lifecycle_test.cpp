@@ -47,6 +47,33 @@ class PacketLifeTest : public testenv::IntakeTest {
   }
   bool SessionFile() const { return fs::exists(start_ / "PSESSION.DAT"); }
 
+  // Packets are chosen from the inbound folder by `spec`, from the start directory.
+  void ChooseFromInbound(const std::string& spec) {
+    fs::remove_all(Work());
+    ASSERT_EQ(::chdir(start_.c_str()), 0);
+    s_.inbound_dir = in_.string() + "/";
+    s_.outbound_dir = out_.string() + "/";
+    s_.config.Set(config::kSearchSpecification, spec);
+    s_.config.Set(config::kAddDrivesDirsToLoader, false);
+  }
+
+  // A QWK packet of two messages in conference 0, zipped as `name` in the inbound folder.
+  void PutTwoMessageQwk(const std::string& name) {
+    test::QwkPacketGen gen;
+    gen.Conference(0, "Main");
+    gen.Message(test::QwkGenMessage{});
+    gen.Message(test::QwkGenMessage{});
+    const fs::path make = root_.path() / "make";
+    fs::create_directories(make);
+    gen.Write(make);
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const std::string& file : FilesIn(make)) {
+      members.emplace_back(file, test::ReadText(make / file));
+    }
+    fs::remove_all(make);
+    testenv::WriteZip(in_ / name, members);
+  }
+
   PacketLifecycle lifecycle_;
 };
 
@@ -217,12 +244,7 @@ TEST(SplitErrorText, KnownCodesAndTheRest) {
 // recognisable is not counted as open, a real packet's messages are readable, and the
 // index the user changed is saved and stored back into the packet at close.
 TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
-  fs::remove_all(Work());
-  ASSERT_EQ(::chdir(start_.c_str()), 0);
-  s_.inbound_dir = in_.string() + "/";
-  s_.outbound_dir = out_.string() + "/";
-  s_.config.Set(config::kSearchSpecification, "*.QWK");
-  s_.config.Set(config::kAddDrivesDirsToLoader, false);
+  ChooseFromInbound("*.QWK");
 
   testenv::WriteZip(in_ / "JUNK.QWK", {{"README.TXT", "no mail here"}});
   hk_.backend().PushKey(platform::kKeyEnter);
@@ -232,18 +254,7 @@ TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
   EXPECT_FALSE(fs::exists(Work()));
   fs::remove(in_ / "JUNK.QWK");
 
-  test::QwkPacketGen gen;
-  gen.Conference(0, "Main");
-  gen.Message(test::QwkGenMessage{});
-  gen.Message(test::QwkGenMessage{});
-  fs::create_directories(in_ / "make");
-  gen.Write(in_ / "make");
-  std::vector<std::pair<std::string, std::string>> members;
-  for (const std::string& name : FilesIn(in_ / "make")) {
-    members.emplace_back(name, test::ReadText(in_ / "make" / name));
-  }
-  fs::remove_all(in_ / "make");
-  testenv::WriteZip(in_ / "GEN.QWK", members);
+  PutTwoMessageQwk("GEN.QWK");
   hk_.backend().PushKey(platform::kKeyEnter);
   ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
   EXPECT_TRUE(s_.packet_open);
@@ -268,23 +279,8 @@ TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
 // packet, then one that can: the mark set in the first run reaches the packet, and until
 // then the work directory and PSESSION.DAT keep it.
 TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
-  fs::remove_all(Work());
-  ASSERT_EQ(::chdir(start_.c_str()), 0);
-  s_.inbound_dir = in_.string() + "/";
-  s_.outbound_dir = out_.string() + "/";
-  s_.config.Set(config::kSearchSpecification, "*.QWK");
-  s_.config.Set(config::kAddDrivesDirsToLoader, false);
-  test::QwkPacketGen gen;
-  gen.Conference(0, "Main");
-  gen.Message(test::QwkGenMessage{});
-  gen.Message(test::QwkGenMessage{});
-  fs::create_directories(root_.path() / "make");
-  gen.Write(root_.path() / "make");
-  std::vector<std::pair<std::string, std::string>> members;
-  for (const std::string& name : FilesIn(root_.path() / "make")) {
-    members.emplace_back(name, test::ReadText(root_.path() / "make" / name));
-  }
-  testenv::WriteZip(in_ / "GEN.QWK", members);
+  ChooseFromInbound("*.QWK");
+  PutTwoMessageQwk("GEN.QWK");
   const std::string packet_bytes = test::ReadText(in_ / "GEN.QWK");
 
   // A run as it ends when killed: the program is gone, the files stay.
@@ -355,12 +351,7 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
 // opening reads anything), so the next start offers the packet back; files of a packet
 // that were left without one are cleared before another packet is unpacked among them.
 TEST_F(PacketLifeTest, UnpackedPacketsAreRecordedAndLeftoversCleared) {
-  fs::remove_all(Work());
-  ASSERT_EQ(::chdir(start_.c_str()), 0);
-  s_.inbound_dir = in_.string() + "/";
-  s_.outbound_dir = out_.string() + "/";
-  s_.config.Set(config::kSearchSpecification, "*.OPP");
-  s_.config.Set(config::kAddDrivesDirsToLoader, false);
+  ChooseFromInbound("*.OPP");
   fs::create_directories(Work());
   test::WriteText(Work() / "MESSAGES.DAT", std::string(4026 * 128, 'x'));
   test::WriteText(Work() / "001.NDX", "left over");
