@@ -163,7 +163,8 @@ ArchiveOutcome RunExternal(IntakeEnv& env, ArchiveOperation op, const std::strin
   MessageWindow window(env.kit, config::DialogColours(s.colours), message);
   config::RunOptions options;
   options.directory = dir;
-  out.run = config::RunCommand(env.run_context(), command + " >/dev/null", options);
+  // The archiver never reads the terminal the reader owns (a password prompt would hang).
+  out.run = config::RunCommand(env.run_context(), command + " </dev/null >/dev/null", options);
   s.archive_dos_error = out.run.dos_error;
   s.archive_exit_code = out.run.exit_code;
   if (s.archiver_pause) platform::TimedNotice(env.kit, "", 0);
@@ -224,12 +225,24 @@ class LibraryRun {
     };
     cb.extract_success = [this](const std::string& name, int status) {
       if (status == platform::kZipOk) return;
-      if (platform::NeedsExternalExtractor(status)) {
+      const std::string text = platform::ExtractFailureText(status);
+      if (status == platform::kZipNameTooLong) {
+        // The rest of the packet opens without it.
+        env_.session.log.Write(
+            "EXTRACT   : member passed over, its name is too long: " + name.substr(0, 60) + "...");
+        window_.Line(text);
+        return;
+      }
+      // An encrypted member would make the external extractor ask for a password: it is
+      // refused here instead.
+      if (status == platform::kZipUnknownMethod) {
         unreadable_.push_back(name);
       } else if (other_failure_ == platform::kZipOk) {
         other_failure_ = status;
       }
-      const std::string text = platform::ExtractFailureText(status);
+      if (status == platform::kZipEncrypted) {
+        env_.session.log.Write("EXTRACT   : encrypted member refused: " + name);
+      }
       if (!text.empty()) window_.Line(text);
     };
     cb.show_progress = [this](int percent) {
@@ -269,7 +282,7 @@ class LibraryRun {
     zip.SetCallbacks(Callbacks());
     const int status = zip.Extract(platform::MaskListFromSpec(SpecText(request_.spec)));
     out.deflate_used = zip.deflate_used();
-    if (!platform::NeedsExternalExtractor(status) || unreadable_.empty()) return status;
+    if (status != platform::kZipUnknownMethod || unreadable_.empty()) return status;
 
     // Members the library cannot read go to the ZIP archiver's own extractor.
     const ArchiverDef* zip_def = env_.session.archivers.Definition(1);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -268,32 +269,84 @@ bool PackHeld(IntakeEnv& env) {
   return Pack(env, job);
 }
 
+// The sentence for a reading state that stays in the work folder, with its cause.
+std::string StateKeptText(const std::string& cause) {
+  return cause + ": your reading state is kept in the work folder and stored next time";
+}
+
+// Why the packet cannot take its files back now, before the archiver is asked to try:
+// empty when nothing stands in the way.
+std::string StoreObstacle(const std::string& packet, std::uintmax_t incoming) {
+  const fs::path file(packet);
+  const std::string dir = file.has_parent_path() ? file.parent_path().string() : ".";
+  if (::access(dir.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    return "The inbound folder is read-only";
+  }
+  if (::access(packet.c_str(), W_OK) != 0 && errno != ENOENT) {
+    return "The packet " + packet + " cannot be written (" + std::strerror(errno) + ")";
+  }
+  // The archive is rewritten beside the old one before it replaces it.
+  std::error_code size_error;
+  std::error_code space_error;
+  const std::uintmax_t size = fs::file_size(file, size_error);
+  const fs::space_info space = fs::space(dir, space_error);
+  const std::uintmax_t needed = (size_error ? 0 : size) + incoming;
+  if (!space_error && space.available < needed) return "The inbound disk is full";
+  return {};
+}
+
 // Puts the reader's index, and the mail files rewritten by mail removal, back into the
-// packet, or takes the mail out of it when all of it was removed.
-void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
+// packet, or takes the mail out of it when all of it was removed. Returns what went wrong
+// (the sentence for the user; empty when done or when nothing needed storing).
+std::string StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
   IntakeSession& s = env.session;
   const bool tracking = s.config.Get(config::kAreaListTracking) != 0;
-  if (!state.mail_removed && !(state.index_changed && tracking)) return;
+  if (!state.mail_removed && !(state.index_changed && tracking)) return {};
   const std::string work = platform::WithTrailingSlash(s.work_dir);
 
   ArchiveRequest request;
   request.archive = s.packet_dir + s.packet_file;
   request.directory = work;
   if (state.all_mail_removed && s.message_base_missing) {
+    if (std::string obstacle = StoreObstacle(request.archive, 0); !obstacle.empty()) {
+      return StateKeptText(obstacle);
+    }
     request.operation = ArchiveOperation::kDelete;
     request.spec = ProgramMasks(state.qwk_packet ? "MESSA*.DAT *.NDX" : "MAIL*.*");
-    RunArchiveOperation(env, request);
-    return;
+    if (!RunArchiveOperation(env, request).ok) {
+      return StateKeptText("The mail could not be taken out of " + request.archive);
+    }
+    return {};
   }
-  if (!SaveMessageIndex(s)) return;
+  const store::MessageIndex& index = s.packet.index;
+  if (!state.mail_removed && (!index.exists() || index.MsgCount() == 0)) return {};
+  errno = 0;
+  if (!SaveMessageIndex(s)) {
+    const int err = errno;
+    return "The reading state could not be written to the work folder (" +
+           std::string(err != 0 ? std::strerror(err) : "write failed") +
+           "): the work folder is kept with the state saved last";
+  }
   std::string masks = store::kMailFdxName;
   if (state.mail_removed) masks += state.qwk_packet ? " MES*.DAT *.NDX" : " MAIL*.* BRD*.DAT";
+  std::uintmax_t incoming = 0;
+  for (const SpecWord& word : NamesMatching(masks, work)) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(fs::path(work) / word.text, ec);
+    if (!ec) incoming += size;
+  }
+  if (std::string obstacle = StoreObstacle(request.archive, incoming); !obstacle.empty()) {
+    return StateKeptText(obstacle);
+  }
   request.operation = ArchiveOperation::kAdd;
   request.spec = ProgramMasks(masks);
   request.message = s.Text(session::text::kStoringIndexInPacket);
   request.keep_date = true;
   request.deflate_level = kStateDeflateLevel;
-  RunArchiveOperation(env, request);
+  if (!RunArchiveOperation(env, request).ok) {
+    return StateKeptText("The reading state could not be stored in " + request.archive);
+  }
+  return {};
 }
 
 }  // namespace
@@ -332,14 +385,29 @@ CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
   }
 
   if (s.direct_open) {
-    SaveMessageIndex(s);
+    errno = 0;
+    if (s.packet.index.exists() && s.packet.index.MsgCount() > 0 && !SaveMessageIndex(s)) {
+      const int err = errno;
+      const std::string text = "The reading state could not be written to the work folder (" +
+                               std::string(err != 0 ? std::strerror(err) : "write failed") + ")";
+      s.log.Write(text);
+      platform::TimedNotice(env.kit, text);
+    }
     ReturnToStartDirectory(env);
   } else {
+    // The reading state goes into the packet first: when it cannot, nothing is packed
+    // and the work directory stays whole (with PSESSION.DAT) for the next close to store.
+    if (!failed) {
+      if (const std::string kept = StoreIntoPacket(env, state); !kept.empty()) {
+        s.log.Write(kept);
+        platform::TimedNotice(env.kit, kept);
+        failed = true;
+      }
+    }
     if (!failed) failed = !PackReplies(env, state, msg_file);
     if (!failed) failed = !PackHeld(env);
     if (!failed) {
       if (s.config.Get(config::kKeepBbsInformation)) SavePacketStatistics(s);
-      StoreIntoPacket(env, state);
       LeaveWorkDirectory(env);
     } else {
       // Everything stays in the work directory for the next start to offer back.

@@ -57,21 +57,25 @@ struct CloseOutcome {
 ///  2. with the QWK reply format the QWK reply file is built; a failure (or "!" replies
 ///     and no `build_qwk_reply`) shows problem 32 and counts as a packing failure (the
 ///     replies stay where they are);
-///  3. with -O only the index is saved (MAIL.FDX) and the reader returns to the start
-///     directory;
-///  4. otherwise the reply archive is packed (texts 14 and 11, 13; problems 6 and 12;
-///     "R$$" backup of the old reply when "Backup Last Reply File   : " is on; an old
-///     reply with nothing to replace it is removed);
-///  5. unless packing failed: the hold archive ("$" files, text 31, "H$$" backup), the
-///     BIF file's reading statistics when "Keep BBS Information     :" is on, the index
-///     (saved as MAIL.FDX) and removed
-///     mail stored back into the packet (when mail was removed, or when the index changed
-///     and AreaListTracking is on: the bundle files deleted from the packet when all mail
-///     went, else MAIL.FDX, with the rewritten mail files, added with text 16 keeping the
-///     packet's date), and the work directory is left;
-///  6. the packet name is cleared, the packet released, the ticker tape emptied;
-///  7. PSESSION.DAT is removed unless packing failed. After a failure the reader is back
-///     in the start directory and the work directory is untouched.
+///  3. with -O only the index is saved (MAIL.FDX; a failure is said) and the reader
+///     returns to the start directory;
+///  4. otherwise the index (saved as MAIL.FDX) and removed mail are stored back into the
+///     packet (when mail was removed, or when the index changed and AreaListTracking is
+///     on: the bundle files deleted from the packet when all mail went, else MAIL.FDX,
+///     with the rewritten mail files, added with text 16 keeping the packet's date). When
+///     that cannot be done (MAIL.FDX not written, a read-only inbound folder, too little
+///     space beside the packet, the archiver failing) the reason is said and logged
+///     ("... : your reading state is kept in the work folder and stored next time") and
+///     the close goes on as after a packing failure, so the next close stores it;
+///  5. the reply archive is packed (texts 14 and 11, 13; problems 6 and 12; "R$$" backup
+///     of the old reply when "Backup Last Reply File   : " is on; an old reply with
+///     nothing to replace it is removed);
+///  6. unless packing failed: the hold archive ("$" files, text 31, "H$$" backup), the
+///     BIF file's reading statistics when "Keep BBS Information     :" is on, and the
+///     work directory is left;
+///  7. the packet name is cleared, the packet released, the ticker tape emptied;
+///  8. PSESSION.DAT is removed unless storing or packing failed. After a failure the
+///     reader is back in the start directory and the work directory is untouched.
 CloseOutcome ClosePacket(IntakeEnv& env, const PacketCloseState& state,
                          const QwkReplyBuilder& build_qwk_reply = {});
 

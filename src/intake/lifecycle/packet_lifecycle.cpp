@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "config/record/config_record.h"
@@ -62,10 +63,16 @@ bool PacketLifecycle::SelectAndOpen(IntakeEnv& env, bool bbs_file_step,
   const int chosen = ResumeOrChoose(env, [&env, speech] { return NewPacketChoice(env, speech); });
   if (chosen < 0) return false;
   const bool resumed = chosen == 1;
-  if (!resumed && !UnpackPacket(env)) return false;
+  if (!resumed) {
+    if (!UnpackPacket(env)) return false;
+    // From here a session that is killed is offered back at the next start.
+    WriteSessionFile(env);
+  }
 
   const BbsInfoRead bif = bbs_file_step ? TakeBbsConfiguration(env) : BbsInfoRead{};
   s.packet_open = Open(env, resumed);
+  // A new packet that did not open has left the work directory: nothing to resume.
+  if (!s.packet_open && !resumed) DeleteSessionFile(s);
   if (s.packet_open && bif.ok() && !bif.record.MenuFile.empty()) {
     s.menu_file = session::LocateBbsFile(env.file_context(), bif.record.MenuFile, "LIB");
   }
@@ -114,7 +121,11 @@ bool PacketLifecycle::Open(IntakeEnv& env, bool resumed) {
   }
 
   FinishPacketOpening(s);
-  index_at_open_ = store::MailFdxBytes(s.packet.index);
+  // After a resume the packet still holds the index of before the interrupted session.
+  index_at_open_ = resumed ? std::vector<std::uint8_t>{} : store::MailFdxBytes(s.packet.index);
+  index_saved_changes_ = s.packet.index.Changes();
+  index_saved_at_ = env.kit.Ticks();
+  index_save_failed_ = false;
   mail_removed_ = all_mail_removed_ = false;
   if (hooks_.after_open) hooks_.after_open();
   if (!s.config.Get(config::kTurnOffTickerTape)) {
@@ -152,6 +163,26 @@ void PacketLifecycle::NoteMailRemoved(bool all) {
 
 bool PacketLifecycle::IndexChanged(const store::MessageIndex& index) const {
   return store::MailFdxBytes(index) != index_at_open_;
+}
+
+std::string PacketLifecycle::KeepReadingState(const store::MessageIndex& index,
+                                              const std::string& work_dir, std::uint32_t now) {
+  constexpr std::uint32_t kTicksPerSecond = 18;
+  if (index.Changes() == index_saved_changes_ || now - index_saved_at_ < kTicksPerSecond) return {};
+  if (!index.exists() || index.MsgCount() == 0) return {};
+  index_saved_at_ = now;
+  errno = 0;
+  if (store::SaveMailFdx(index, work_dir) == 0) {
+    index_saved_changes_ = index.Changes();
+    index_save_failed_ = false;
+    return {};
+  }
+  const int err = errno;
+  if (index_save_failed_) return {};
+  index_save_failed_ = true;
+  return "The reading state could not be saved in the work folder " + work_dir + " (" +
+         (err != 0 ? std::string(std::strerror(err)) : std::string("write failed")) +
+         "): it is kept in memory and saved again as you read";
 }
 
 }  // namespace poread::intake

@@ -94,13 +94,27 @@ class PacketLifecycle {
   /// closing stores the rewritten files back into the packet (or takes the mail out).
   void NoteMailRemoved(bool all);
 
-  /// Whether `index` differs from the index the packet was opened with.
+  /// Whether `index` differs from the index the packet holds. A resumed packet's index
+  /// carries the marks of the interrupted session, which never reached the packet: it
+  /// counts as changed.
   bool IndexChanged(const store::MessageIndex& index) const;
+
+  /// Keeps the reading state in the work directory while a packet is open, so that a
+  /// session that is killed leaves its marks for the resume: MAIL.FDX is rewritten there
+  /// (through a temporary file) when the index changed since it was last written, at most
+  /// once a second (`now` in clock ticks). Returns the reason of a failed write the first
+  /// time it fails (empty otherwise, and while it goes on failing).
+  std::string KeepReadingState(const store::MessageIndex& index, const std::string& work_dir,
+                               std::uint32_t now);
 
  private:
   LifecycleHooks hooks_;
-  /// The index as MAIL.FDX bytes when the packet was opened.
+  /// The index as MAIL.FDX bytes when the packet was opened (empty after a resume).
   std::vector<std::uint8_t> index_at_open_;
+  /// The index's change count when it was last written to the work directory.
+  std::uint64_t index_saved_changes_ = 0;
+  std::uint32_t index_saved_at_ = 0;
+  bool index_save_failed_ = false;
   bool mail_removed_ = false;
   bool all_mail_removed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/kit/question.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
+#include "platform/zip/zip_archive.h"
 #include "session/services/problem_ids.h"
 #include "session/services/program_files.h"
 #include "session/services/text_ids.h"
@@ -57,6 +59,27 @@ bool MayEmpty(const IntakeSession& s, const std::string& work) {
   return !work.empty() && dir != "/" &&
          dir != platform::WithTrailingSlash(platform::FullExpand(s.startup_path)) &&
          dir != platform::WithTrailingSlash(platform::FullExpand(s.program_path));
+}
+
+// Temporary archives of a run killed while it wrote into the packet folders.
+void RemoveOwnTemporaries(IntakeSession& s) {
+  std::vector<std::string> dirs;
+  for (const std::string* dir : {&s.inbound_dir, &s.outbound_dir, &s.packet_dir, &s.reply_dir}) {
+    if (dir->empty()) continue;
+    const std::string full = platform::WithTrailingSlash(platform::FullExpand(*dir));
+    if (std::find(dirs.begin(), dirs.end(), full) == dirs.end()) dirs.push_back(full);
+  }
+  for (const std::string& dir : dirs) {
+    if (const int removed = platform::RemoveStaleTemporaries(dir); removed > 0) {
+      s.log.Write("LEFT-OVER TEMPORARY ARCHIVES REMOVED FROM " + dir + ": " +
+                  std::to_string(removed));
+    }
+  }
+}
+
+bool DirectoryIsEmpty(const std::string& dir) {
+  std::error_code ec;
+  return fs::directory_iterator(dir, ec) == fs::directory_iterator();
 }
 
 // Removes everything inside `dir` (links themselves, never what they point to). Returns
@@ -247,7 +270,9 @@ std::string SessionFileText(const SessionRecord& record, std::string* error) {
   std::string text;
   for (const Line& line : kLines) {
     const std::string& value = record.*line.field;
-    if (value.size() > line.limit || value.find('\n') != std::string::npos) {
+    // A line break inside, or a carriage return at the end, would not read back.
+    if (value.size() > line.limit || value.find('\n') != std::string::npos ||
+        (!value.empty() && value.back() == '\r')) {
       if (error != nullptr) {
         *error = std::string(line.what) + " is longer than " + std::to_string(line.limit) +
                  " characters";
@@ -354,6 +379,20 @@ bool UnpackPacket(IntakeEnv& env) {
     ShowProblem(env, session::problem::kWorkDirUnavailable, std::to_string(errno), work);
     return false;
   }
+  // Files left by a run that ended before its session record was written belong to
+  // another packet: unpacking among them would mix the two.
+  if (MayEmpty(s, work) && !DirectoryIsEmpty(work)) {
+    s.log.Write("WORK FOLDER HELD FILES OF AN EARLIER PACKET: REMOVED BEFORE UNPACKING");
+    if (const int err = EmptyDirectory(work)) {
+      ShowProblem(env, session::problem::kWorkDirNotRemoved, std::to_string(err), work,
+                  s.startup_path);
+      if (::chdir(s.startup_path.c_str()) != 0) {
+        ShowProblem(env, session::problem::kStartDirUnavailable, std::to_string(errno), work,
+                    s.startup_path);
+      }
+      return false;
+    }
+  }
 
   s.archiver_choice = ArchiverChoice::kUndecided;
   s.archive_dos_error = s.archive_exit_code = 0;
@@ -385,6 +424,7 @@ bool UnpackPacket(IntakeEnv& env) {
 
 int ResumeOrChoose(IntakeEnv& env, const std::function<int()>& new_choice) {
   IntakeSession& s = env.session;
+  RemoveOwnTemporaries(s);
   if (s.direct_open || !SessionFileExists(s)) return new_choice ? new_choice() : -1;
 
   const std::string path = SessionFilePath(s);

@@ -500,6 +500,8 @@ QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::
   std::int64_t bad = 0;
   std::int32_t stored = 0;
   std::size_t next = 0;
+  // A block listed again (in the same file or another) is the message already listed.
+  std::vector<bool> listed(static_cast<std::size_t>(std::max<std::int64_t>(block_count, 0)));
   for (const NdxFile& f : files) {
     const std::size_t count = f.records.size() / kNdxRecordSize;
     const std::size_t first = next;
@@ -514,6 +516,11 @@ QwkIndexBuild ReadNdxFiles(std::span<const NdxFile> files, std::span<const std::
       if (rec.header == ListedRecord::kBad || stored >= room) {
         ++bad;
         continue;
+      }
+      const auto at = static_cast<std::size_t>(rec.block);
+      if (at < listed.size()) {
+        if (listed[at]) continue;
+        listed[at] = true;
       }
       store::IndexEntry entry;
       entry.Conference = f.conference;

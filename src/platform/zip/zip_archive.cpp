@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/os/dos_files.h"
 #include "platform/os/system_info.h"
@@ -319,10 +321,16 @@ int InflateInto(int fd, libdeflate_decompressor* inflater, const std::vector<std
   return kZipOk;
 }
 
+// What an extraction may still write, and where it stands.
+struct ExtractBudget {
+  std::uint64_t limit = 0;    // bytes in all the members may unpack to
+  std::uint64_t written = 0;  // bytes written so far
+};
+
 // Copies the member through libzip's streaming reader (which inflates and checks it) to
 // `out`; 0 or the member's failure.
 int StreamMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int out_fd,
-                 ProgressReporter& progress) {
+                 ProgressReporter& progress, ExtractBudget& budget) {
   zip_file_t* file = zip_fopen_index(archive, index, 0);
   if (file == nullptr) {
     const int status = StatusFromZipError(zip_get_error(archive));
@@ -339,6 +347,16 @@ int StreamMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int o
       break;
     }
     if (n == 0) break;
+    // More than the member declared, or more than the extraction may write: stop here.
+    budget.written += static_cast<std::uint64_t>(n);
+    if (budget.written > budget.limit) {
+      status = kZipTooLarge;
+      break;
+    }
+    if (expected != 0 && done + static_cast<std::uint64_t>(n) > expected) {
+      status = kZipBadCrc;
+      break;
+    }
     if (const int err = WriteAll(out_fd, buffer.data(), static_cast<std::size_t>(n))) {
       status = StatusFromWriteErrno(err);
       break;
@@ -357,9 +375,49 @@ int StreamMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, int o
   return kZipOk;
 }
 
+// The names of the output directory, listed once per extraction, for finding the file a
+// member replaces regardless of case (FindNoCase's answer without a listing per member).
+class NameIndex {
+ public:
+  explicit NameIndex(const fs::path& dir) : dir_(dir) {
+    std::error_code ec;
+    const fs::path list_dir = dir.empty() ? fs::path(".") : dir;
+    for (fs::directory_iterator it(list_dir, ec), end; !ec && it != end; it.increment(ec)) {
+      Add(it->path().filename().string());
+    }
+  }
+
+  // The file `name` replaces: itself when it exists, else the first name in name order
+  // that differs only in case, else a new file.
+  fs::path Target(const std::string& name) const {
+    if (exact_.contains(name)) return dir_ / name;
+    const auto found = folded_.find(AsciiUpper(name));
+    return dir_ / (found == folded_.end() ? name : found->second);
+  }
+
+  void Add(const std::string& name) {
+    exact_.insert(name);
+    auto [it, added] = folded_.try_emplace(AsciiUpper(name), name);
+    if (!added && AsciiNameLess(name, it->second)) it->second = name;
+  }
+
+ private:
+  fs::path dir_;
+  std::unordered_set<std::string> exact_;
+  std::unordered_map<std::string, std::string> folded_;
+};
+
+// Whether the disk holding `dir` has room for `bytes` more.
+bool RoomFor(const fs::path& dir, std::uint64_t bytes) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(dir.empty() ? fs::path(".") : dir, ec);
+  return ec || space.available >= bytes;
+}
+
 int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const fs::path& out_dir,
                   const std::string& flat_name, const ZipCallbacks& callbacks,
-                  ProgressReporter& progress, libdeflate_decompressor* inflater) {
+                  ProgressReporter& progress, libdeflate_decompressor* inflater, NameIndex& names,
+                  ExtractBudget& budget) {
   if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 &&
       zip_compression_method_supported(st.comp_method, 0) == 0) {
     return kZipUnknownMethod;
@@ -369,13 +427,20 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, cons
   }
 
   // An existing file whose name differs only in case is the one the member replaces.
-  const fs::path target = FindNoCase(out_dir, flat_name).value_or(out_dir / flat_name);
+  const fs::path target = names.Target(flat_name);
   struct stat existing {};
   if (::lstat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return kZipCannotCreate;
     const std::time_t member_time = (st.valid & ZIP_STAT_MTIME) != 0 ? st.mtime : 0;
     if (callbacks.ok_to_write && !callbacks.ok_to_write(target, member_time)) return kZipOk;
   }
+
+  // A member without a declared size streams under the budget's watch.
+  const std::uint64_t declared = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+  if (declared > budget.limit - std::min(budget.limit, budget.written)) return kZipTooLarge;
+  // The room for all of them was there at the start; a large member looks again.
+  constexpr std::uint64_t kLargeMember = 1024 * 1024;
+  if (declared >= kLargeMember && !RoomFor(out_dir, declared)) return kZipDiskFull;
 
   progress.Reset();
   const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : kZipMethodStored;
@@ -391,14 +456,16 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, cons
   MemberBuffer data(whole_member ? static_cast<std::size_t>(st.size) : 0);
   if (whole_member && data.ok()) {
     if (const int status = InflateInto(out.fd(), inflater, stored, st, data)) return status;
-  } else if (const int status = StreamMember(archive, index, st, out.fd(), progress)) {
+  } else if (const int status = StreamMember(archive, index, st, out.fd(), progress, budget)) {
     return status;
   }
+  if (whole_member && data.ok()) budget.written += data.size();
   if (!progress.Report(100)) return kZipCanceled;
 
   std::optional<std::time_t> mtime;
   if ((st.valid & ZIP_STAT_MTIME) != 0) mtime = st.mtime;
   if (const int err = out.Commit(target, mtime)) return StatusFromWriteErrno(err);
+  names.Add(target.filename().string());
   return kZipOk;
 }
 
@@ -436,6 +503,48 @@ int CloseZip(zip_t* archive, const ZipCallbacks& callbacks) {
   zip_discard(archive);
   return status == kZipOk ? kZipBadFormat : status;
 }
+
+// An archive is changed under a name of ours beside it (the temporary prefix + its name;
+// a link to the archive until the change is written) and renamed over it once written, so
+// that whatever an interrupted run leaves behind (libzip's own temporary file takes the
+// name it is given plus a suffix) starts with the prefix and is removed at the next start.
+// Where no link can be made the archive is changed under its own name.
+class WorkingCopy {
+ public:
+  WorkingCopy(const fs::path& archive, bool exists) : archive_(archive) {
+    fs::path candidate =
+        archive.parent_path() / (std::string(kTemporaryPrefix) + archive.filename().string());
+    ::unlink(candidate.c_str());
+    if (!exists || ::link(archive.c_str(), candidate.c_str()) == 0) path_ = std::move(candidate);
+  }
+  ~WorkingCopy() {
+    if (!path_.empty() && !committed_) ::unlink(path_.c_str());
+  }
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+  const fs::path& path() const { return path_.empty() ? archive_ : path_; }
+
+  // Puts the written archive in place; 0 or the status of the failure. An archive left
+  // without members was removed by libzip: the original goes too.
+  int Commit() {
+    if (path_.empty()) return kZipOk;
+    committed_ = true;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) {
+      return ::unlink(archive_.c_str()) == 0 || errno == ENOENT ? kZipOk : StatusFromErrno(errno);
+    }
+    if (::rename(path_.c_str(), archive_.c_str()) == 0) return kZipOk;
+    const int status = StatusFromErrno(errno);
+    ::unlink(path_.c_str());
+    return status;
+  }
+
+ private:
+  fs::path archive_;
+  fs::path path_;
+  bool committed_ = false;
+};
 
 struct SourceFile {
   fs::path path;
@@ -630,6 +739,16 @@ std::string StatusText(int code, std::uint64_t free_memory) {
       return "Bad Archive file format";
     case kZipNotZipFile:
       return "Not a Zip File";
+    case kZipTooLarge:
+      return "Refused: the members would unpack to more than a mail packet can hold";
+    case kZipUnknownMethod:
+      return "A member uses a compression method that cannot be read";
+    case kZipEncrypted:
+      return "Refused: the packet has encrypted members (they need a password)";
+    case kZipBadCrc:
+      return "A member is damaged (its check value does not match)";
+    case kZipCannotCreate:
+      return "A member's file could not be created in the work folder";
     case kZipNothingToCompress:
       return "No files to compress";
     default:
@@ -667,6 +786,12 @@ std::string ExtractFailureText(int code) {
       return "BAD CRC";
     case kZipCannotCreate:
       return "Cannot create output file";
+    case kZipNameTooLong:
+      return "Name too long: member passed over";
+    case kZipTooLarge:
+      return "Refused: too large for a mail packet";
+    case kZipDiskFull:
+      return "Not enough free disk space";
     default:
       return {};
   }
@@ -690,6 +815,21 @@ std::string MethodText(ZipAction action, int method, std::string_view name) {
   text.append(name);
   text.append("  ");
   return text;
+}
+
+int RemoveStaleTemporaries(const fs::path& dir) {
+  int removed = 0;
+  std::vector<fs::path> stale;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with(kTemporaryPrefix)) stale.push_back(it->path());
+  }
+  for (const fs::path& path : stale) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::vector<std::string> MaskListFromSpec(std::string_view spec) {
@@ -756,34 +896,76 @@ int ZipArchive::Extract(const std::vector<std::string>& masks) {
   }
 
   const fs::path out_dir = output_path_.empty() ? fs::path(".") : output_path_;
-  ProgressReporter progress(callbacks_);
-  // Without an inflater (no memory for one) every member streams through libzip.
-  const Inflater inflater(libdeflate_alloc_decompressor());
-  int matched = 0;
-  int status = kZipOk;
+  // The members to extract, and what they declare they unpack to.
+  struct Wanted {
+    zip_uint64_t index;
+    zip_stat_t st;
+    std::string stored;
+    std::string flat;
+  };
+  std::vector<Wanted> wanted;
+  std::uint64_t declared = 0;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) continue;
-    const std::string stored = st.name;
-    const std::string flat = FlatName(stored);
+    std::string stored = st.name;
+    std::string flat = FlatName(stored);
     if (flat.empty() || !MatchesAny(masks, flat)) continue;
-    ++matched;
+    if ((st.valid & ZIP_STAT_SIZE) != 0) declared += st.size;
+    wanted.push_back({index, st, std::move(stored), std::move(flat)});
+  }
 
+  ExtractBudget budget;
+  budget.limit = SizeLimit();
+  int status = kZipOk;
+  if (declared > budget.limit) {
+    status = kZipTooLarge;
+  } else if (!RoomFor(out_dir, declared)) {
+    status = kZipDiskFull;
+  }
+  if (status != kZipOk) {
+    zip_discard(archive);
+    return Finish(status);
+  }
+
+  ProgressReporter progress(callbacks_);
+  // Without an inflater (no memory for one) every member streams through libzip.
+  const Inflater inflater(libdeflate_alloc_decompressor());
+  NameIndex names(out_dir);
+  for (Wanted& member : wanted) {
+    const zip_stat_t& st = member.st;
     const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : 0;
     if (method == kZipMethodDeflated) deflate_used_ = true;
-    if (callbacks_.show_method) callbacks_.show_method(ZipAction::kExtract, method, stored);
-    const int member_status =
-        ExtractMember(archive, index, st, out_dir, flat, callbacks_, progress, inflater.get());
-    if (callbacks_.extract_success) callbacks_.extract_success(stored, member_status);
+    if (callbacks_.show_method) callbacks_.show_method(ZipAction::kExtract, method, member.stored);
+    // A name no file system takes is passed over; the rest of the archive still comes.
+    if (member.flat.size() > kLongestMemberName) {
+      if (callbacks_.extract_success) callbacks_.extract_success(member.stored, kZipNameTooLong);
+      continue;
+    }
+    const int member_status = ExtractMember(archive, member.index, st, out_dir, member.flat,
+                                            callbacks_, progress, inflater.get(), names, budget);
+    if (callbacks_.extract_success) callbacks_.extract_success(member.stored, member_status);
     if (member_status != kZipOk && status == kZipOk) status = member_status;
-    if (member_status == kZipCanceled) break;
+    if (member_status == kZipCanceled || member_status == kZipTooLarge ||
+        member_status == kZipDiskFull) {
+      break;
+    }
   }
+  const bool matched = !wanted.empty();
   zip_discard(archive);
-  if (status == kZipOk && matched == 0) status = kZipNoMatchingFiles;
+  if (status == kZipOk && !matched) status = kZipNoMatchingFiles;
   return Finish(status);
+}
+
+std::uint64_t ZipArchive::SizeLimit() const {
+  if (size_limit_ != 0) return size_limit_;
+  struct stat st {};
+  const std::uint64_t packet =
+      ::stat(path_.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return std::max(kDefaultUnpackLimit, packet * kUnpackRatioLimit);
 }
 
 int ZipArchive::Compress(const std::vector<std::string>& masks) {
@@ -801,7 +983,8 @@ int ZipArchive::Update(const std::vector<std::string>& masks, bool freshen_only)
   const std::vector<SourceFile> files = FilesMatching(masks, dir, path_);
   if (files.empty()) return Finish(kZipNothingToCompress);
 
-  const Opened opened = OpenZip(path_, exists_ ? 0 : (ZIP_CREATE | ZIP_TRUNCATE));
+  WorkingCopy copy(path_, exists_);
+  const Opened opened = OpenZip(copy.path(), exists_ ? 0 : (ZIP_CREATE | ZIP_TRUNCATE));
   if (opened.archive == nullptr) return Finish(opened.status);
   zip_t* archive = opened.archive;
   const std::vector<std::string> names = MemberNames(archive);
@@ -853,7 +1036,8 @@ int ZipArchive::Update(const std::vector<std::string>& masks, bool freshen_only)
     return Finish(kZipNothingToCompress);
   }
 
-  const int status = CloseZip(archive, callbacks_);
+  int status = CloseZip(archive, callbacks_);
+  if (status == kZipOk) status = copy.Commit();
   if (status == kZipOk) exists_ = true;
   if (callbacks_.compress_success) {
     for (const std::string& name : added) callbacks_.compress_success(name, status);
@@ -863,7 +1047,8 @@ int ZipArchive::Update(const std::vector<std::string>& masks, bool freshen_only)
 
 int ZipArchive::Delete(const std::vector<std::string>& masks) {
   if (path_.empty() || !exists_) return Finish(status_ != kZipOk ? status_ : kZipFileNotFound);
-  const Opened opened = OpenZip(path_, 0);
+  WorkingCopy copy(path_, true);
+  const Opened opened = OpenZip(copy.path(), 0);
   if (opened.archive == nullptr) return Finish(opened.status);
   zip_t* archive = opened.archive;
 
@@ -892,7 +1077,8 @@ int ZipArchive::Delete(const std::vector<std::string>& masks) {
     zip_discard(archive);
     return Finish(kZipNoMatchingFiles);
   }
-  const int status = CloseZip(archive, callbacks_);
+  int status = CloseZip(archive, callbacks_);
+  if (status == kZipOk) status = copy.Commit();
   if (status == kZipOk && !FileExists(path_)) exists_ = false;
   return Finish(status);
 }

@@ -22,8 +22,10 @@
 // as it reads.
 //
 // Changes to an archive are written to a temporary file beside it and renamed into
-// place when complete (libzip's way of closing an archive), so a failure or a
-// cancellation leaves the old archive as it was. New members are always deflated: the
+// place when complete, so a failure or a cancellation leaves the old archive as it was.
+// Every temporary name starts with kTemporaryPrefix (the archive is changed under
+// the prefix + its name, and libzip adds its suffix to that), so RemoveStaleTemporaries
+// can clear what a killed run left behind. New members are always deflated: the
 // implode mode is accepted and written deflated. Files of up to 512 MB are deflated whole
 // with libdeflate at the level set and handed to libzip ready to store; larger ones libzip
 // deflates itself. Names are bytes (code page 437) and are stored and read back
@@ -58,7 +60,19 @@ inline constexpr int kZipBadCrc = 9962;
 inline constexpr int kZipCannotCreate = 9963;
 inline constexpr int kZipBadFormat = 9964;
 inline constexpr int kZipNotZipFile = 9966;
+/// The members would unpack to more than the extraction's size limit (a zip bomb).
+inline constexpr int kZipTooLarge = 9965;
+/// A member's name is longer than any file name may be: the member is passed over (it
+/// is reported through extract_success, and is no failure of the extraction).
+inline constexpr int kZipNameTooLong = 9959;
 inline constexpr int kZipNothingToCompress = 9967;
+
+/// The longest member name (without its directory part) that is extracted.
+inline constexpr std::size_t kLongestMemberName = 255;
+/// What an extraction may unpack to unless told otherwise: 1 GB, or 200 times the
+/// archive's size when that is more.
+inline constexpr std::uint64_t kDefaultUnpackLimit = 1024ull * 1024 * 1024;
+inline constexpr std::uint64_t kUnpackRatioLimit = 200;
 
 // ZIP compression method numbers the reader names.
 inline constexpr int kZipMethodStored = 0;
@@ -124,6 +138,12 @@ struct ZipMember {
   bool encrypted = false;
 };
 
+/// How the names of the temporary files written beside an archive begin.
+inline constexpr std::string_view kTemporaryPrefix = ".poread-";
+/// Removes the regular files of `dir` whose names begin with kTemporaryPrefix (left by a
+/// run that was killed while it wrote an archive). Returns how many went.
+int RemoveStaleTemporaries(const std::filesystem::path& dir);
+
 /// A blank-separated mask specification as a mask list; "*.*" when it holds none.
 std::vector<std::string> MaskListFromSpec(std::string_view spec);
 
@@ -151,10 +171,18 @@ class ZipArchive {
   void SetCompressionMode(ZipCompression mode) { compression_ = mode; }
   /// Deflate level 1 (fast) to 9 (small); 0 takes the library's default.
   void SetDeflateLevel(int level) { deflate_level_ = level; }
+  /// The most an extraction may write in all, in bytes; 0 (the default) means
+  /// kDefaultUnpackLimit or kUnpackRatioLimit times the archive's size, whichever is more.
+  void SetSizeLimit(std::uint64_t bytes) { size_limit_ = bytes; }
+  std::uint64_t SizeLimit() const;
 
   /// Extracts every member whose name matches a mask. Clears the deflate flag first and
-  /// sets it for every matching member stored with method 8. The status is the first
-  /// member failure, 9906 when no member matched, else 0.
+  /// sets it for every matching member stored with method 8. Nothing is extracted when
+  /// the members declare more than the size limit in all (9965) or more than the output
+  /// disk has free (101); a member that turns out larger than it declared, or writes past
+  /// the limit, or finds the disk too full for it, stops the extraction there. Members
+  /// whose names are too long are passed over (kZipNameTooLong through extract_success).
+  /// The status is the first member failure, 9906 when no member matched, else 0.
   int Extract(const std::vector<std::string>& masks);
   /// Adds the files matching the masks; a member of the same name (any case) is
   /// replaced. 9967 when no file was added.
@@ -184,6 +212,7 @@ class ZipArchive {
   ZipCallbacks callbacks_;
   ZipCompression compression_ = ZipCompression::kDeflate;
   int deflate_level_ = 0;
+  std::uint64_t size_limit_ = 0;
   int status_ = kZipOk;
   bool deflate_used_ = false;
 };

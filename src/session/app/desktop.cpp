@@ -311,6 +311,13 @@ int RunDesktopSession(Session& s, Kit& kit) {
       last_status = now;
       DrawStatusLine(s, k);
     }
+    if (s.packet_open) {
+      const std::string failed = s.lifecycle.KeepReadingState(s.packet.index, s.work_dir, now);
+      if (!failed.empty()) {
+        s.log.Write(failed);
+        platform::TimedNotice(k, failed, 5);
+      }
+    }
     s.keys.Idle(k);
   });
 

@@ -33,6 +33,7 @@ IndexEntry DecodeIndexEntry(std::span<const std::uint8_t, kIndexEntrySize> in) {
 }
 
 int MessageIndex::Create(std::int32_t count) {
+  ++changes_;
   if (count < 0) {
     array_.Free();
     return platform::kArrayBadDimensions;
@@ -41,10 +42,12 @@ int MessageIndex::Create(std::int32_t count) {
 }
 
 void MessageIndex::Free() {
+  ++changes_;
   array_.Free();
 }
 
 int MessageIndex::Resize(std::int32_t count) {
+  ++changes_;
   if (count < 0) return platform::kArrayBadDimensions;
   if (!array_.allocated()) return Create(count);
   return array_.ResizeRows(static_cast<std::uint32_t>(count));
@@ -61,6 +64,7 @@ int MessageIndex::Get(std::int32_t n, IndexEntry& entry) const {
 int MessageIndex::Put(std::int32_t n, const IndexEntry& entry) {
   Element raw{};
   EncodeIndexEntry(entry, raw);
+  ++changes_;
   return array_.Put(static_cast<std::uint32_t>(n) - 1u, 0, raw);
 }
 
@@ -108,6 +112,7 @@ void MessageIndex::ChangeMarksOfEntries(std::span<const std::int32_t> entry_numb
 }
 
 int MessageIndex::Adopt(platform::LargeArray array, std::int32_t count) {
+  ++changes_;
   array_.Free();
   if (!array.allocated() || array.cols() != 1 || array.element_size() != kIndexEntrySize) {
     return platform::kArrayElementSizeMismatch;

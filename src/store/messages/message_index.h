@@ -96,8 +96,13 @@ class MessageIndex {
   /// grown to `count` entries. A mismatching array or failure leaves an empty index.
   int Adopt(platform::LargeArray array, std::int32_t count);
 
+  /// Counts the changes to the index (every Put, Create, Resize, Adopt and Free): a
+  /// different count than before means the entries may differ.
+  std::uint64_t Changes() const { return changes_; }
+
  private:
   platform::LargeArray array_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace poread::store

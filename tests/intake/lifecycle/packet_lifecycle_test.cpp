@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,33 @@ class PacketLifeTest : public testenv::IntakeTest {
     test::WriteBytes(Work() / "mail.dat", MailDat(2));
   }
   bool SessionFile() const { return fs::exists(start_ / "PSESSION.DAT"); }
+
+  // Packets are chosen from the inbound folder by `spec`, from the start directory.
+  void ChooseFromInbound(const std::string& spec) {
+    fs::remove_all(Work());
+    ASSERT_EQ(::chdir(start_.c_str()), 0);
+    s_.inbound_dir = in_.string() + "/";
+    s_.outbound_dir = out_.string() + "/";
+    s_.config.Set(config::kSearchSpecification, spec);
+    s_.config.Set(config::kAddDrivesDirsToLoader, false);
+  }
+
+  // A QWK packet of two messages in conference 0, zipped as `name` in the inbound folder.
+  void PutTwoMessageQwk(const std::string& name) {
+    test::QwkPacketGen gen;
+    gen.Conference(0, "Main");
+    gen.Message(test::QwkGenMessage{});
+    gen.Message(test::QwkGenMessage{});
+    const fs::path make = root_.path() / "make";
+    fs::create_directories(make);
+    gen.Write(make);
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const std::string& file : FilesIn(make)) {
+      members.emplace_back(file, test::ReadText(make / file));
+    }
+    fs::remove_all(make);
+    testenv::WriteZip(in_ / name, members);
+  }
 
   PacketLifecycle lifecycle_;
 };
@@ -216,12 +244,7 @@ TEST(SplitErrorText, KnownCodesAndTheRest) {
 // recognisable is not counted as open, a real packet's messages are readable, and the
 // index the user changed is saved and stored back into the packet at close.
 TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
-  fs::remove_all(Work());
-  ASSERT_EQ(::chdir(start_.c_str()), 0);
-  s_.inbound_dir = in_.string() + "/";
-  s_.outbound_dir = out_.string() + "/";
-  s_.config.Set(config::kSearchSpecification, "*.QWK");
-  s_.config.Set(config::kAddDrivesDirsToLoader, false);
+  ChooseFromInbound("*.QWK");
 
   testenv::WriteZip(in_ / "JUNK.QWK", {{"README.TXT", "no mail here"}});
   hk_.backend().PushKey(platform::kKeyEnter);
@@ -231,18 +254,7 @@ TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
   EXPECT_FALSE(fs::exists(Work()));
   fs::remove(in_ / "JUNK.QWK");
 
-  test::QwkPacketGen gen;
-  gen.Conference(0, "Main");
-  gen.Message(test::QwkGenMessage{});
-  gen.Message(test::QwkGenMessage{});
-  fs::create_directories(in_ / "make");
-  gen.Write(in_ / "make");
-  std::vector<std::pair<std::string, std::string>> members;
-  for (const std::string& name : FilesIn(in_ / "make")) {
-    members.emplace_back(name, test::ReadText(in_ / "make" / name));
-  }
-  fs::remove_all(in_ / "make");
-  testenv::WriteZip(in_ / "GEN.QWK", members);
+  PutTwoMessageQwk("GEN.QWK");
   hk_.backend().PushKey(platform::kKeyEnter);
   ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
   EXPECT_TRUE(s_.packet_open);
@@ -261,6 +273,124 @@ TEST_F(PacketLifeTest, WithoutHooksThePacketIsReallyOpenedAndItsIndexKept) {
   EXPECT_FALSE(s_.packet_open);
   const std::vector<std::string> packed = ZipMembers(in_ / "GEN.QWK");
   EXPECT_NE(std::find(packed.begin(), packed.end(), "MAIL.FDX"), packed.end());
+}
+
+// A run that ends without closing (killed), then one that cannot store the index into the
+// packet, then one that can: the mark set in the first run reaches the packet, and until
+// then the work directory and PSESSION.DAT keep it.
+TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
+  ChooseFromInbound("*.QWK");
+  PutTwoMessageQwk("GEN.QWK");
+  const std::string packet_bytes = test::ReadText(in_ / "GEN.QWK");
+
+  // A run as it ends when killed: the program is gone, the files stay.
+  auto killed = [&] {
+    s_.packet.Reset();
+    s_.packet_open = false;
+    s_.packet_file = s_.reply_file = s_.hold_file = "";
+    ASSERT_EQ(::chdir(start_.c_str()), 0);
+  };
+  auto first_read = [&]() {
+    store::IndexEntry e;
+    s_.packet.index.Get(1, e);
+    return (e.Status & store::stRead) != 0;
+  };
+
+  // First run: message 1 read, the state kept in the work directory as the user reads.
+  hk_.backend().PushKey(platform::kKeyEnter);
+  ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
+  store::IndexEntry e;
+  s_.packet.index.Get(1, e);
+  e.Status |= store::stRead;
+  s_.packet.index.Put(1, e);
+  const std::uint32_t now = hk_.kit().Ticks() + 100;
+  EXPECT_EQ(lifecycle_.KeepReadingState(s_.packet.index, s_.work_dir, now), "");
+  killed();
+
+  // Second run: the resume brings the mark back; the packet cannot take it now.
+  test::WriteText(in_ / ".poread-GEN.QWK.Ab12Cd", "left by a run killed while it stored");
+  PacketLifecycle second;
+  hk_.backend().PushKey('N');
+  ASSERT_TRUE(second.SelectAndOpen(env_, false));
+  EXPECT_FALSE(fs::exists(in_ / ".poread-GEN.QWK.Ab12Cd"));
+  EXPECT_TRUE(first_read());
+  EXPECT_TRUE(second.IndexChanged(s_.packet.index));  // the packet has not got it yet
+  test::WriteText(in_ / "GEN.QWK", "not an archive any more");
+  const CloseOutcome failed = second.Close(env_);
+  EXPECT_TRUE(failed.packing_failed);
+  EXPECT_NE(LogText().find("your reading state is kept in the work folder and stored next time"),
+            std::string::npos);
+  EXPECT_TRUE(SessionFile());
+  EXPECT_TRUE(store::MailFdxExists(Work()));
+  EXPECT_EQ(Cwd(), start_);
+
+  // Third run: quitting straight after the resume stores the mark into the packet.
+  test::WriteText(in_ / "GEN.QWK", packet_bytes);
+  killed();
+  PacketLifecycle third;
+  hk_.backend().PushKey('N');
+  ASSERT_TRUE(third.SelectAndOpen(env_, false));
+  EXPECT_TRUE(first_read());
+  EXPECT_FALSE(third.Close(env_).packing_failed);
+  EXPECT_FALSE(SessionFile());
+  EXPECT_FALSE(fs::exists(Work()));
+  for (const std::string& name : FilesIn(in_)) EXPECT_NE(name.rfind(".poread", 0), 0u) << name;
+
+  fs::create_directories(root_.path() / "check");
+  platform::ZipArchive zip;
+  ASSERT_EQ(zip.Open(in_ / "GEN.QWK"), platform::kZipOk);
+  zip.SetOutputPath(root_.path() / "check");
+  ASSERT_EQ(zip.Extract({"MAIL.FDX"}), platform::kZipOk);
+  store::MessageIndex stored;
+  ASSERT_EQ(store::LoadMailFdx(root_.path() / "check", store::BundleFamily::kQwk, 0, stored), 0);
+  stored.Get(1, e);
+  EXPECT_NE(e.Status & store::stRead, 0);
+}
+
+// A run killed right after unpacking has left PSESSION.DAT (it is written before the
+// opening reads anything), so the next start offers the packet back; files of a packet
+// that were left without one are cleared before another packet is unpacked among them.
+TEST_F(PacketLifeTest, UnpackedPacketsAreRecordedAndLeftoversCleared) {
+  ChooseFromInbound("*.OPP");
+  fs::create_directories(Work());
+  test::WriteText(Work() / "MESSAGES.DAT", std::string(4026 * 128, 'x'));
+  test::WriteText(Work() / "001.NDX", "left over");
+
+  const std::vector<std::uint8_t> brdinfo = SmallBrdInfo({1}, "Board");
+  const std::vector<std::uint8_t> mail = MailDat(1);
+  testenv::WriteZip(in_ / "BBS.OPP", {{"brdinfo.dat", std::string(brdinfo.begin(), brdinfo.end())},
+                                      {"mail.dat", std::string(mail.begin(), mail.end())}});
+  bool recorded_while_opening = false;
+  std::set<std::string> work_while_opening;
+  LifecycleHooks hooks;
+  hooks.after_open = [&] {
+    recorded_while_opening = SessionFile();
+    work_while_opening = FilesIn(Work());
+  };
+  lifecycle_.SetHooks(hooks);
+  hk_.backend().PushKey(platform::kKeyEnter);
+  ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
+  EXPECT_TRUE(recorded_while_opening);
+  EXPECT_EQ(work_while_opening.count("MESSAGES.DAT"), 0u);
+  EXPECT_EQ(work_while_opening.count("001.NDX"), 0u);
+  EXPECT_FALSE(lifecycle_.Close(env_).packing_failed);
+  EXPECT_FALSE(SessionFile());
+
+  // Unpacking straight into leftovers clears them first.
+  fs::create_directories(Work());
+  test::WriteText(Work() / "MESSAGES.DAT", "left over");
+  ChoosePacket("BBS.OPP", "BBS.REP");
+  ASSERT_TRUE(UnpackPacket(env_));
+  EXPECT_EQ(FilesIn(Work()), (std::set<std::string>{"brdinfo.dat", "mail.dat"}));
+  EXPECT_NE(LogText().find("WORK FOLDER HELD FILES OF AN EARLIER PACKET"), std::string::npos);
+  ASSERT_TRUE(LeaveWorkDirectory(env_));
+
+  // A packet that is unpacked and then refused leaves nothing to offer back.
+  fs::remove(in_ / "BBS.OPP");
+  testenv::WriteZip(in_ / "JUNK.OPP", {{"README.TXT", "no mail here"}});
+  hk_.backend().PushKey(platform::kKeyEnter);
+  EXPECT_FALSE(lifecycle_.SelectAndOpen(env_, false));
+  EXPECT_FALSE(SessionFile());
 }
 
 // Mail removal noted with the lifecycle goes back into the packet at close.

@@ -279,17 +279,19 @@ TEST(QwkNdx, PersonalRecordsMatchOnceAndTheFilesConferenceWins) {
   gen.NdxRecord(2, static_cast<std::uint32_t>(at_b) + 1);
   gen.NdxRecord(1, static_cast<std::uint32_t>(at_a) + 1);  // listed a second time
 
-  // PERSONAL.NDX lists message a once: only the first listing is personal mail.
+  // PERSONAL.NDX lists message a once: its first listing is personal mail, and the second
+  // listing of the same message is dropped.
   NdxRun once = RunNdx(gen, gen.PersonalNdx());
-  EXPECT_EQ(once.build.good, 3);
+  EXPECT_EQ(once.build.good, 2);
   EXPECT_EQ(once.build.bad, 0);
-  EXPECT_EQ(once.entries,
-            (std::vector<store::IndexEntry>{Entry(1, 11, 'D', at_a), Entry(1, 11, ' ', at_a),
-                                            Entry(2, 12, ' ', at_b)}));
-  // Listed twice in PERSONAL.NDX, both listings match.
+  EXPECT_EQ(once.entries, (std::vector<store::IndexEntry>{Entry(1, 11, 'D', at_a),
+                                                          Entry(2, 12, ' ', at_b)}));
+  // Listed twice in PERSONAL.NDX: still one entry, personal mail.
   auto twice = gen.PersonalNdx();
   twice.insert(twice.end(), twice.begin(), twice.end());
-  EXPECT_EQ(RunNdx(gen, twice).entries[1].MailKind, 'D');
+  const NdxRun listed_twice = RunNdx(gen, twice);
+  ASSERT_EQ(listed_twice.entries.size(), 2u);
+  EXPECT_EQ(listed_twice.entries[0].MailKind, 'D');
 }
 
 TEST(QwkNdx, BadHeadersAreSkippedAndCounted) {
@@ -459,9 +461,31 @@ TEST(QwkNdx, NeverMakesRoomForMoreMessagesThanBlocks) {
   const std::int32_t at = gen.Message(m);
   for (int i = 0; i < 50; ++i) gen.NdxRecord(1, static_cast<std::uint32_t>(at) + 1);
   NdxRun run = RunNdx(gen, {});
-  // Two blocks after the banner: at most two entries, the other listings are bad.
+  // Two blocks after the banner: at most two entries. The listings all name the one
+  // message, which is listed once; the others are dropped, not counted as bad.
+  EXPECT_LE(run.entries.size(), 2u);
+  EXPECT_EQ(run.build.good, 1);
+  EXPECT_EQ(run.build.bad, 0);
+  ASSERT_EQ(run.entries.size(), 1u);
+  EXPECT_EQ(run.entries[0].BundlePos, at);
+}
+
+TEST(QwkNdx, AMessageListedAgainIsListedOnce) {
+  QwkPacketGen gen;
+  QwkGenMessage m;
+  m.conference = 1;
+  const std::int32_t first = gen.Message(m);
+  const std::int32_t second = gen.Message(m);
+  // The same message again in its own file and in another conference's.
+  gen.NdxRecord(1, static_cast<std::uint32_t>(first) + 1);
+  gen.NdxRecord(2, static_cast<std::uint32_t>(first) + 1);
+  gen.NdxRecord(2, static_cast<std::uint32_t>(second) + 1);
+  NdxRun run = RunNdx(gen, {});
   EXPECT_EQ(run.build.good, 2);
-  EXPECT_EQ(run.build.bad, 49);
+  EXPECT_EQ(run.build.bad, 0);
+  ASSERT_EQ(run.entries.size(), 2u);
+  EXPECT_EQ(run.entries[0].BundlePos, first);
+  EXPECT_EQ(run.entries[1].BundlePos, second);
 }
 
 // ---------------------------------------------------------------------------------------

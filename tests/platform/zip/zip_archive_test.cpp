@@ -279,6 +279,88 @@ TEST(ZipArchiveTest, ExistingFileDifferingInCaseIsReplacedAndOkToWriteCanKeepIt)
   EXPECT_EQ(test::ReadText(dir / "NEWS"), "old news");
 }
 
+TEST(ZipArchiveTest, MembersDifferingInCaseFromEarlierMembersReplaceThem) {
+  ScratchDir dir;
+  fs::create_directory(dir / "out");
+  WriteRawZip(dir / "a.zip", {{"news", "first"}, {"sub/NEWS", "second"}, {"Other", "x"}});
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "a.zip"), kZipOk);
+  zip.SetOutputPath(dir / "out");
+  ASSERT_EQ(zip.Extract({"*.*"}), kZipOk);
+  EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"news", "Other"}));
+  EXPECT_EQ(test::ReadText(dir / "out" / "news"), "second");
+}
+
+TEST(ZipArchiveTest, ArchivesUnpackingToMoreThanTheLimitAreRefusedWhole) {
+  ScratchDir dir;
+  fs::create_directory(dir / "out");
+  // Three members of 100 000 zeros each deflate to a few hundred bytes.
+  const std::string zeros(100000, '\0');
+  WriteRawZip(dir / "bomb.zip", {{"A", zeros}, {"B", zeros}, {"C", zeros}}, true);
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "bomb.zip"), kZipOk);
+  zip.SetOutputPath(dir / "out");
+  // The archive is small: its own limit is the default one.
+  EXPECT_EQ(zip.SizeLimit(), kDefaultUnpackLimit);
+  zip.SetSizeLimit(250000);
+  EXPECT_EQ(zip.Extract({"*.*"}), kZipTooLarge);
+  EXPECT_TRUE(FilesIn(dir / "out").empty());
+  EXPECT_EQ(StatusReport(kZipTooLarge, 0),
+            "Error (9965) Refused: the members would unpack to more than a mail packet can hold");
+  zip.SetSizeLimit(300000);
+  EXPECT_EQ(zip.Extract({"*.*"}), kZipOk);
+  EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"A", "B", "C"}));
+}
+
+TEST(ZipArchiveTest, MembersWithOverlongNamesArePassedOver) {
+  ScratchDir dir;
+  fs::create_directory(dir / "out");
+  const std::string long_name(300, 'N');
+  WriteRawZip(dir / "a.zip", {{"A.TXT", "a"}, {"dir/" + long_name, "x"}, {"B.TXT", "b"}});
+  ZipArchive zip;
+  ASSERT_EQ(zip.Open(dir / "a.zip"), kZipOk);
+  zip.SetOutputPath(dir / "out");
+  std::vector<std::pair<std::string, int>> results;
+  ZipCallbacks cb;
+  cb.extract_success = [&](const std::string& name, int status) {
+    results.emplace_back(name, status);
+  };
+  zip.SetCallbacks(cb);
+  EXPECT_EQ(zip.Extract({"*.*"}), kZipOk);
+  EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"A.TXT", "B.TXT"}));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1], (std::pair<std::string, int>{"dir/" + long_name, kZipNameTooLong}));
+  EXPECT_EQ(ExtractFailureText(kZipNameTooLong), "Name too long: member passed over");
+}
+
+TEST(ZipArchiveTest, WritingLeavesNoTemporariesAndStaleOnesAreRemoved) {
+  ScratchDir dir;
+  test::WriteText(dir / "MAIL.FDX", "index");
+  test::WriteText(dir / "NEWS", "news");
+  ZipArchive zip;
+  ASSERT_EQ(zip.Create(dir / "PACKET.ZIP"), kZipOk);
+  zip.SetOutputPath(dir.path());
+  ASSERT_EQ(zip.Compress({"MAIL.FDX", "NEWS"}), kZipOk);
+  ASSERT_EQ(zip.Compress({"MAIL.FDX"}), kZipOk);
+  ASSERT_EQ(zip.Delete({"NEWS"}), kZipOk);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"MAIL.FDX", "NEWS", "PACKET.ZIP"}));
+  EXPECT_EQ(MemberNames(zip), (std::vector<std::string>{"MAIL.FDX"}));
+  // Deleting the last member removes the archive, not only the name it was changed under.
+  ASSERT_EQ(zip.Delete({"MAIL.FDX"}), kZipOk);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{"MAIL.FDX", "NEWS"}));
+
+  // What a killed run leaves: the working name and libzip's temporary beside it. Files of
+  // other names (a user's copy of a packet) and directories stay.
+  test::WriteText(dir / ".poread-PACKET.QWK", "old packet");
+  test::WriteText(dir / ".poread-PACKET.QWK.a1B2c3", "half written");
+  test::WriteText(dir / "PACKET.QWK", "packet");
+  test::WriteText(dir / "PACKET.QWK.backup", "a copy");
+  fs::create_directory(dir / ".poread-pack-x");
+  EXPECT_EQ(RemoveStaleTemporaries(dir.path()), 2);
+  EXPECT_EQ(FilesIn(dir.path()), (std::set<std::string>{".poread-pack-x", "MAIL.FDX", "NEWS",
+                                                        "PACKET.QWK", "PACKET.QWK.backup"}));
+}
+
 TEST(ZipArchiveTest, UnreadableMembersFailWithTheirCodeAndTheRestIsExtracted) {
   ScratchDir dir;
   WriteRawZip(dir / "old.zip",
@@ -482,7 +564,11 @@ TEST(ZipArchiveTest, StatusTexts) {
       {9964, "Bad Archive file format"},
       {9966, "Not a Zip File"},
       {9967, "No files to compress"},
-      {9960, "Call Moravel"},
+      {9960, "A member uses a compression method that cannot be read"},
+      {9961, "Refused: the packet has encrypted members (they need a password)"},
+      {9962, "A member is damaged (its check value does not match)"},
+      {9963, "A member's file could not be created in the work folder"},
+      {9965, "Refused: the members would unpack to more than a mail packet can hold"},
       {42, "Call Moravel"},
   };
   for (const auto& [code, text] : texts) EXPECT_EQ(StatusText(code, 4096), text) << code;
