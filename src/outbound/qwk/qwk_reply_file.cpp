@@ -12,6 +12,7 @@
 #include "intake/archives/file_copy.h"
 #include "intake/opp/packet_control.h"
 #include "outbound/replies/reply_files.h"
+#include "outbound/replies/stored_reply.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
 #include "store/messages/conf_ext.h"

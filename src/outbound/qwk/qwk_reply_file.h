@@ -53,9 +53,6 @@ inline constexpr std::uint8_t kQwkDefaultLineEnd = 0xE3;
 /// QWK header texts hold at most this many characters.
 inline constexpr std::size_t kQwkFieldWidth = 25;
 
-/// The stored reply's control line (after its byte 1) naming the answered message's id.
-inline constexpr std::string_view kInReplyToLine = "In-Reply-To: ";
-
 /// What the door takes beyond the classic reply file.
 struct QwkReplyStyle {
   bool qwke = false;        ///< QWKE lines for long fields and the answered message's id
