@@ -157,8 +157,8 @@ std::vector<std::uint8_t> QwkText(std::span<const std::uint8_t> stored_text,
 
 std::vector<std::uint8_t> QwkReplyBlocks(std::span<const std::uint8_t> stored_file,
                                          std::int16_t conference,
-                                         const platform::DateTime& packed_at,
-                                         std::uint8_t line_end, const QwkReplyStyle& style) {
+                                         const platform::DateTime& packed_at, std::uint8_t line_end,
+                                         const QwkReplyStyle& style) {
   if (stored_file.size() < store::kStoredHeaderSize) return {};
   const store::MsgHeader stored =
       store::DecodeStoredHeader(stored_file.first<store::kStoredHeaderSize>());
@@ -314,8 +314,8 @@ std::string StoredReplyKey(std::span<const std::uint8_t> stored_file, std::int16
 }
 
 QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                  bool base36, std::uint8_t line_end,
-                                  const platform::DateTime& now, const QwkReplyStyle& style) {
+                                  bool base36, std::uint8_t line_end, const platform::DateTime& now,
+                                  const QwkReplyStyle& style) {
   QwkConversion out;
   const std::string msg_name = QwkReplyFileName(packet_id);
   const std::filesystem::path msg_path =
@@ -376,8 +376,7 @@ QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::st
 }
 
 SplitBackResult SplitBackReplies(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                 bool base36, std::uint8_t line_end,
-                                 const QwkReplyStyle& style) {
+                                 bool base36, std::uint8_t line_end, const QwkReplyStyle& style) {
   SplitBackResult out;
   const std::optional<std::filesystem::path> msg_path =
       pf::FindNoCase(work_dir, QwkReplyFileName(packet_id));

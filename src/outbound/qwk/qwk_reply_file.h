@@ -73,8 +73,8 @@ std::vector<std::uint8_t> QwkText(std::span<const std::uint8_t> stored_text, std
 /// gives no blocks.
 std::vector<std::uint8_t> QwkReplyBlocks(std::span<const std::uint8_t> stored_file,
                                          std::int16_t conference,
-                                         const platform::DateTime& packed_at,
-                                         std::uint8_t line_end, const QwkReplyStyle& style = {});
+                                         const platform::DateTime& packed_at, std::uint8_t line_end,
+                                         const QwkReplyStyle& style = {});
 
 /// One message of a reply file.
 struct QwkReply {
@@ -131,8 +131,8 @@ struct QwkConversion {
 /// be converted (unreadable, shorter than a header, an extension naming no conference)
 /// fails the whole conversion and changes nothing, so no reply is left behind unnoticed.
 QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                  bool base36, std::uint8_t line_end,
-                                  const platform::DateTime& now, const QwkReplyStyle& style = {});
+                                  bool base36, std::uint8_t line_end, const platform::DateTime& now,
+                                  const QwkReplyStyle& style = {});
 
 // SplitBackReplies result codes besides 0 (nothing to do, or all brought back) and a
 // positive system error code (a stored reply could not be written; the reply file stays).
