@@ -147,6 +147,7 @@ class Composition {
   HeaderFormRequest request_;
   std::string stored_name_;
   std::string reply_id_;
+  std::string answered_id_;
   std::uint32_t macro_date_ = 0;
   std::string author_;
   std::string recipient_;
@@ -354,6 +355,7 @@ StoreOutcome Composition::StoreAs(const std::string& name, bool held) {
   r.file_name = name;
   r.header = h_;
   r.reply_id = reply_id_;
+  r.answered_id = answered_id_;
   r.macro_date = macro_date_;
   r.answered_author = author_;
   r.answered_recipient = recipient_;
@@ -529,6 +531,7 @@ void Composition::Reply(ReplyKind kind, const AnsweredMessage& message,
   recipient_ = message.to;
   macro_date_ = StoredDateOrder(message.date_written);
   reply_id_ = message.kludges.Get(store::KludgeKind::kMsgId);
+  answered_id_ = message.message_id;
 
   const bool prompt = ctx_.config.Get(config::kWhenToQuote) == config::WhenToQuote::kPrompt;
   request_ = FormRequest(" Reply Mail " + target_.name + " ", false, prompt, Packet().UserName);
@@ -588,6 +591,8 @@ void Composition::Modify(const std::string& file_name) {
   for (const std::string& line : reply->control_lines) {
     if (pf::StartsWithNoCase(line, "REPLY:"))
       reply_id_ = std::string(pf::TrimControlsAndBlanks(line.substr(6)));
+    if (line.starts_with(kInReplyToLine))
+      answered_id_ = std::string(pf::TrimControlsAndBlanks(line.substr(kInReplyToLine.size())));
   }
   request_ = FormRequest("Modify Mail " + target_.name, true, true, h_.FromName);
   if (!RunForm(request_)) return;

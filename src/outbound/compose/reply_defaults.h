@@ -47,6 +47,7 @@ struct AnsweredMessage {
   std::uint32_t date_written = 0;  ///< packed DOS date and time (date in the high word)
   store::MsgHeader header;         ///< its network addresses
   store::KludgeValues kludges;     ///< its control lines' values
+  std::string message_id;          ///< QWK: its id (HEADERS.DAT Message-ID or @MSGID)
   std::vector<std::string> lines;  ///< its decoded text
 };
 

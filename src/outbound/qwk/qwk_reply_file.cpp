@@ -12,9 +12,11 @@
 #include "intake/archives/file_copy.h"
 #include "intake/opp/packet_control.h"
 #include "outbound/replies/reply_files.h"
+#include "outbound/replies/stored_reply.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
 #include "store/messages/conf_ext.h"
+#include "store/messages/qwk_text_head.h"
 
 namespace poread::outbound {
 namespace {
@@ -52,6 +54,51 @@ std::span<const std::uint8_t> StoredText(std::span<const std::uint8_t> stored_fi
   return text.first(static_cast<std::size_t>(end - text.begin()));
 }
 
+// A header field as the block holds it: upper-cased unless the door takes mixed case.
+std::string BlockField(std::string_view text, const QwkReplyStyle& style) {
+  return style.mixed_case ? std::string(text) : platform::Upper(text);
+}
+
+// The QWKE text of a stored text: the lines carrying what the block cannot, then the text
+// with its "In-Reply-To" control line taken out. Nothing is added when nothing needs it.
+std::vector<std::uint8_t> QwkeText(const store::MsgHeader& stored,
+                                   std::span<const std::uint8_t> stored_text,
+                                   std::uint8_t line_end) {
+  const std::string_view all(reinterpret_cast<const char*>(stored_text.data()), stored_text.size());
+  std::string body;
+  std::string reply_id;
+  std::size_t at = 0;
+  while (at < all.size() && all[at] == '\x01') {
+    const std::size_t nl = all.find('\n', at);
+    const std::size_t end = nl == std::string_view::npos ? all.size() : nl + 1;
+    const std::string_view line = all.substr(at, end - at);
+    if (line.substr(1).starts_with(kInReplyToLine)) {
+      reply_id = platform::TrimControlsAndBlanks(line.substr(1 + kInReplyToLine.size()));
+    } else {
+      body.append(line);
+    }
+    at = end;
+  }
+  body.append(all.substr(at));
+
+  std::string head;
+  const char end_byte = static_cast<char>(line_end);
+  auto field = [&head, end_byte](std::string_view key, const std::string& value) {
+    if (value.size() > kQwkFieldWidth) head += std::string(key) + value + end_byte;
+  };
+  field("To: ", stored.To);
+  field("From: ", stored.From);
+  field("Subject: ", stored.Subject);
+  if (!reply_id.empty()) head += "@REPLY: " + reply_id + end_byte;
+  if (!head.empty()) head += end_byte;
+
+  std::vector<std::uint8_t> out(head.begin(), head.end());
+  const std::vector<std::uint8_t> text =
+      QwkText({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, line_end);
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
 std::string TrimmedField(std::string_view text) {
   return std::string(platform::TrimBlanksRight(
       platform::Upper(text.substr(0, std::min(text.size(), kQwkFieldWidth)))));
@@ -67,14 +114,14 @@ std::vector<std::string> StoredReplyNames(const std::filesystem::path& work_dir)
 
 // The keys of the stored replies of the work directory (unreadable ones have none).
 std::set<std::string> StoredKeys(const std::filesystem::path& work_dir, bool base36,
-                                 std::uint8_t line_end) {
+                                 std::uint8_t line_end, const QwkReplyStyle& style) {
   std::set<std::string> keys;
   for (const std::string& name : StoredReplyNames(work_dir)) {
     const std::optional<std::int16_t> conference = ConferenceOfName(name, base36);
     if (!conference) continue;
     const std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(work_dir / name);
     if (bytes && bytes->size() >= store::kStoredHeaderSize) {
-      keys.insert(StoredReplyKey(*bytes, *conference, line_end));
+      keys.insert(StoredReplyKey(*bytes, *conference, line_end, style));
     }
   }
   return keys;
@@ -110,12 +157,14 @@ std::vector<std::uint8_t> QwkText(std::span<const std::uint8_t> stored_text,
 
 std::vector<std::uint8_t> QwkReplyBlocks(std::span<const std::uint8_t> stored_file,
                                          std::int16_t conference,
-                                         const platform::DateTime& packed_at,
-                                         std::uint8_t line_end) {
+                                         const platform::DateTime& packed_at, std::uint8_t line_end,
+                                         const QwkReplyStyle& style) {
   if (stored_file.size() < store::kStoredHeaderSize) return {};
   const store::MsgHeader stored =
       store::DecodeStoredHeader(stored_file.first<store::kStoredHeaderSize>());
-  const std::vector<std::uint8_t> text = QwkText(StoredText(stored_file), line_end);
+  const std::vector<std::uint8_t> text = style.qwke
+                                             ? QwkeText(stored, StoredText(stored_file), line_end)
+                                             : QwkText(StoredText(stored_file), line_end);
   const std::size_t text_blocks = (text.size() + store::kQwkBlockSize - 1) / store::kQwkBlockSize;
 
   Block header;
@@ -126,9 +175,9 @@ std::vector<std::uint8_t> QwkReplyBlocks(std::span<const std::uint8_t> stored_fi
       TwoDigits(packed_at.month) + "-" + TwoDigits(packed_at.day) + "-" +
           TwoDigits(packed_at.year));
   Put(header, 16, 5, TwoDigits(packed_at.hour) + ":" + TwoDigits(packed_at.minute));
-  Put(header, 21, kQwkFieldWidth, platform::Upper(stored.To));
-  Put(header, 46, kQwkFieldWidth, platform::Upper(stored.From));
-  Put(header, 71, kQwkFieldWidth, platform::Upper(stored.Subject));
+  Put(header, 21, kQwkFieldWidth, BlockField(stored.To, style));
+  Put(header, 46, kQwkFieldWidth, BlockField(stored.From, style));
+  Put(header, 71, kQwkFieldWidth, BlockField(stored.Subject, style));
   Put(header, 108, 8, Decimal(stored.ReplyTo));
   Put(header, 116, 6, Decimal(static_cast<long>(text_blocks + 1)));
   header[122] = kQwkActiveFlag;
@@ -209,12 +258,21 @@ std::string StoredTextOfQwk(std::span<const std::uint8_t> qwk_text, std::uint8_t
   return out;
 }
 
-std::vector<std::uint8_t> StoredFileOfQwk(const QwkReply& reply, std::uint8_t line_end) {
+std::vector<std::uint8_t> StoredFileOfQwk(const QwkReply& reply, std::uint8_t line_end,
+                                          const QwkReplyStyle& style) {
   const store::MsgHeader converted = store::ConvertQwkHeader(reply.header);
   store::MsgHeader h;
   h.From = reply.header.From;
   h.To = reply.header.To;
   h.Subject = reply.header.Subject;
+  std::span<const std::uint8_t> body = reply.text;
+  std::string control;
+  if (style.qwke) {
+    const store::QwkTextHead head = store::ReadQwkTextHead(reply.text, line_end);
+    store::ApplyQwkTextHead(head, h);
+    if (!head.Reply.empty()) control = "\x01" + std::string(kInReplyToLine) + head.Reply + "\r\n";
+    body = body.subspan(std::min(head.body_start, body.size()));
+  }
   h.DateText = converted.DateText;
   h.DateWritten = converted.DateWritten;
   h.DateArrived = converted.DateArrived;
@@ -223,7 +281,8 @@ std::vector<std::uint8_t> StoredFileOfQwk(const QwkReply& reply, std::uint8_t li
   h.Attribute = kAttrLocal | (store::QwkStatusAttribute(reply.header.Status) & store::atPrivate);
   const std::array<std::uint8_t, store::kStoredHeaderSize> raw = store::EncodeStoredHeader(h);
   std::vector<std::uint8_t> out(raw.begin(), raw.end());
-  const std::string text = StoredTextOfQwk(reply.text, line_end);
+  out.insert(out.end(), control.begin(), control.end());
+  const std::string text = StoredTextOfQwk(body, line_end);
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
   return out;
@@ -245,9 +304,9 @@ std::string QwkReplyKey(const QwkReply& reply, std::uint8_t line_end) {
 }
 
 std::string StoredReplyKey(std::span<const std::uint8_t> stored_file, std::int16_t conference,
-                           std::uint8_t line_end) {
+                           std::uint8_t line_end, const QwkReplyStyle& style) {
   const std::vector<std::uint8_t> blocks =
-      QwkReplyBlocks(stored_file, conference, platform::DateTime{}, line_end);
+      QwkReplyBlocks(stored_file, conference, platform::DateTime{}, line_end, style);
   std::vector<std::uint8_t> file(store::kQwkBlockSize, ' ');
   file.insert(file.end(), blocks.begin(), blocks.end());
   const QwkReplyRead read = ReadQwkReplyFile(file);
@@ -255,8 +314,8 @@ std::string StoredReplyKey(std::span<const std::uint8_t> stored_file, std::int16
 }
 
 QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                  bool base36, std::uint8_t line_end,
-                                  const platform::DateTime& now) {
+                                  bool base36, std::uint8_t line_end, const platform::DateTime& now,
+                                  const QwkReplyStyle& style) {
   QwkConversion out;
   const std::string msg_name = QwkReplyFileName(packet_id);
   const std::filesystem::path msg_path =
@@ -281,8 +340,8 @@ QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::st
       out.error = error;
       return out;
     }
-    if (old_file) stored_keys.insert(StoredReplyKey(*bytes, *conference, line_end));
-    converted.push_back(QwkReplyBlocks(*bytes, *conference, now, line_end));
+    if (old_file) stored_keys.insert(StoredReplyKey(*bytes, *conference, line_end, style));
+    converted.push_back(QwkReplyBlocks(*bytes, *conference, now, line_end, style));
   }
 
   // Messages of a reply file already here that no stored reply holds.
@@ -317,7 +376,7 @@ QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::st
 }
 
 SplitBackResult SplitBackReplies(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                 bool base36, std::uint8_t line_end) {
+                                 bool base36, std::uint8_t line_end, const QwkReplyStyle& style) {
   SplitBackResult out;
   const std::optional<std::filesystem::path> msg_path =
       pf::FindNoCase(work_dir, QwkReplyFileName(packet_id));
@@ -331,7 +390,7 @@ SplitBackResult SplitBackReplies(const std::filesystem::path& work_dir, std::str
   }
   const QwkReplyRead read = ReadQwkReplyFile(*bytes);
   out.inactive = read.inactive;
-  std::set<std::string> keys = StoredKeys(work_dir, base36, line_end);
+  std::set<std::string> keys = StoredKeys(work_dir, base36, line_end, style);
   for (const QwkReply& reply : read.replies) {
     const std::string key = QwkReplyKey(reply, line_end);
     if (keys.contains(key)) {
@@ -339,7 +398,7 @@ SplitBackResult SplitBackReplies(const std::filesystem::path& work_dir, std::str
       continue;
     }
     const std::string ext = store::EncodeConfExt(reply.conference, base36);
-    const std::vector<std::uint8_t> stored = StoredFileOfQwk(reply, line_end);
+    const std::vector<std::uint8_t> stored = StoredFileOfQwk(reply, line_end, style);
     const std::uint16_t reply_to = static_cast<std::uint16_t>(stored[184] | (stored[185] << 8));
     std::string name = reply_to != 0 ? ReplyFileName(reply_to, ext) : std::string();
     if (name.empty() || pf::FindNoCase(work_dir, name)) name = NextNewMessageName(work_dir, ext);

@@ -9,7 +9,8 @@
 //   0      status: "*" when private, else a blank
 //   1..7   the conference number, decimal, left-aligned, blank-padded
 //   8..15  date of packing "MM-DD-YY"      16..20 time of packing "HH:MM"
-//   21..45 to, 46..70 from, 71..95 subject: upper-cased, cut to 25, blank-padded
+//   21..45 to, 46..70 from, 71..95 subject: upper-cased (kept as written when the door
+//          takes mixed case), cut to 25, blank-padded
 //   96..107 password: blanks               108..115 reference: the reply-to number
 //   116..121 number of blocks, the header block included
 //   122 0xE1 (active)   123..124 conference number, low byte first   125..126 blanks
@@ -17,6 +18,14 @@
 // The text blocks hold the stored text from byte 190 up to its NUL: CR bytes dropped, LF
 // and 0x8D written as the line-end byte (0xE3 unless the /E3= switch changed it); every
 // 128 characters make a block, the last padded with blanks.
+//
+// To a door that speaks QWKE the text starts with the lines that carry what the block
+// cannot: "To: ", "From: " and "Subject: " with the whole value of each field longer than
+// 25 characters, and "@REPLY: " with the id of the answered message (kept in the stored
+// reply as its control line "In-Reply-To: "), each ended by the line-end byte, then one
+// empty line. A message needing none of them is written as to any other door. Splitting
+// such a file back takes those lines out of the text again and the whole values into the
+// stored header.
 //
 // Nothing is ever sent twice. Each message has a key (conference, private mark, to, from,
 // subject and reference as the BBS reads them, and the text; not the date): splitting
@@ -44,6 +53,12 @@ inline constexpr std::uint8_t kQwkDefaultLineEnd = 0xE3;
 /// QWK header texts hold at most this many characters.
 inline constexpr std::size_t kQwkFieldWidth = 25;
 
+/// What the door takes beyond the classic reply file.
+struct QwkReplyStyle {
+  bool qwke = false;        ///< QWKE lines for long fields and the answered message's id
+  bool mixed_case = false;  ///< names and subject keep their case
+};
+
 /// The reply file's name: packet ID + ".MSG".
 std::string QwkReplyFileName(std::string_view packet_id);
 
@@ -58,8 +73,8 @@ std::vector<std::uint8_t> QwkText(std::span<const std::uint8_t> stored_text, std
 /// gives no blocks.
 std::vector<std::uint8_t> QwkReplyBlocks(std::span<const std::uint8_t> stored_file,
                                          std::int16_t conference,
-                                         const platform::DateTime& packed_at,
-                                         std::uint8_t line_end);
+                                         const platform::DateTime& packed_at, std::uint8_t line_end,
+                                         const QwkReplyStyle& style = {});
 
 /// One message of a reply file.
 struct QwkReply {
@@ -98,7 +113,7 @@ std::vector<std::uint8_t> StoredFileOfQwk(const QwkReply& reply, std::uint8_t li
 std::string QwkReplyKey(const QwkReply& reply, std::uint8_t line_end);
 /// The key of a stored file sent to `conference`.
 std::string StoredReplyKey(std::span<const std::uint8_t> stored_file, std::int16_t conference,
-                           std::uint8_t line_end);
+                           std::uint8_t line_end, const QwkReplyStyle& style = {});
 
 /// The outcome of ConvertRepliesToQwk.
 struct QwkConversion {
@@ -116,8 +131,8 @@ struct QwkConversion {
 /// be converted (unreadable, shorter than a header, an extension naming no conference)
 /// fails the whole conversion and changes nothing, so no reply is left behind unnoticed.
 QwkConversion ConvertRepliesToQwk(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                  bool base36, std::uint8_t line_end,
-                                  const platform::DateTime& now);
+                                  bool base36, std::uint8_t line_end, const platform::DateTime& now,
+                                  const QwkReplyStyle& style = {});
 
 // SplitBackReplies result codes besides 0 (nothing to do, or all brought back) and a
 // positive system error code (a stored reply could not be written; the reply file stays).
@@ -142,6 +157,7 @@ struct SplitBackResult {
 /// over. When every message was written the reply file is removed (also when it was
 /// damaged: what could be read is now stored); when a write failed it stays.
 SplitBackResult SplitBackReplies(const std::filesystem::path& work_dir, std::string_view packet_id,
-                                 bool base36, std::uint8_t line_end);
+                                 bool base36, std::uint8_t line_end,
+                                 const QwkReplyStyle& style = {});
 
 }  // namespace poread::outbound

@@ -433,6 +433,9 @@ StoreOutcome StoreReply(OutboundContext& ctx, const StoreRequest& request) {
                                                    date_text, packed_now, request.extra_attr);
     std::string all = ControlLines(ctx, h, h.DestAddress, main_addresses, mode, rules, stored,
                                    request.reply_id, false);
+    if (ctx.packet.description.Qwke && !request.answered_id.empty()) {
+      all += "\x01" + std::string(kInReplyToLine) + request.answered_id + "\r\n";
+    }
     bool visible_copies = false;
     for (const CarbonCopy& cc : prepared.copies) visible_copies = visible_copies || !cc.blind;
     if (visible_copies) {

@@ -44,6 +44,10 @@
 
 namespace poread::outbound {
 
+/// The control line (after its byte 1) that keeps, in a stored reply to a message of a
+/// QWKE door, the answered message's id for the reply file.
+inline constexpr std::string_view kInReplyToLine = "In-Reply-To: ";
+
 /// One message to store.
 struct StoreRequest {
   /// Saved as held: no carbon copies are taken from the text (and, as for every "$"
@@ -57,6 +61,9 @@ struct StoreRequest {
   OutboundHeader header;
   /// The MSGID of the message answered (empty for new messages).
   std::string reply_id;
+  /// The id of the message answered as its door gave it (HEADERS.DAT Message-ID, or
+  /// @MSGID); kept as the "In-Reply-To" control line when the door speaks QWKE.
+  std::string answered_id;
   /// Or-ed into the attribute (the forward flow's bits).
   std::uint16_t extra_attr = 0;
   /// The answered message's date (MacroContext::MsgDate, date in the low word), sender

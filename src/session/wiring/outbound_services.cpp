@@ -61,19 +61,25 @@ outbound::OutboundContext OutboundContextOf(Session& s, platform::Kit& kit, Repo
   return ctx;
 }
 
+// What the packet's door takes beyond the classic reply file.
+outbound::QwkReplyStyle ReplyStyleOf(const store::PacketDescription& d) {
+  return outbound::QwkReplyStyle{d.Qwke, d.MixedCase};
+}
+
 intake::QwkReplyResult BuildQwkReplyFile(const Session& s, const std::string& msg_file) {
   (void)msg_file;  // named after the packet ID, as the conversion names it
   const store::PacketDescription& d = s.packet.description;
-  const outbound::QwkConversion done = outbound::ConvertRepliesToQwk(
-      s.work_dir, d.PacketId, d.WideConfNumbers, s.line_break_char, platform::Now());
+  const outbound::QwkConversion done =
+      outbound::ConvertRepliesToQwk(s.work_dir, d.PacketId, d.WideConfNumbers, s.line_break_char,
+                                    platform::Now(), ReplyStyleOf(d));
   return intake::QwkReplyResult{done.ok, done.failed_file, done.error};
 }
 
 int SplitBackEarlierReplies(Session& s, platform::Kit& kit, const std::string& msg_file) {
   (void)msg_file;  // found again by the packet ID, in any letter case
   store::PacketDescription& d = s.packet.description;
-  const outbound::SplitBackResult back =
-      outbound::SplitBackReplies(s.work_dir, d.PacketId, d.WideConfNumbers, s.line_break_char);
+  const outbound::SplitBackResult back = outbound::SplitBackReplies(
+      s.work_dir, d.PacketId, d.WideConfNumbers, s.line_break_char, ReplyStyleOf(d));
   if (!back.made.empty()) {
     s.log.Write("REPLIES   : " + std::to_string(back.made.size()) + " brought back from " +
                 back.file);

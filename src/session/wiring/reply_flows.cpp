@@ -88,6 +88,7 @@ outbound::AnsweredMessage AnsweredOf(const store::ReaderMessage& m) {
   a.date_written = m.entry.DateWritten;
   a.header = m.message.header;
   a.kludges = m.message.kludges;
+  a.message_id = m.entry.MessageId;
   a.lines.reserve(m.message.lines.size());
   for (const store::MessageLine& line : m.message.lines) a.lines.push_back(line.text);
   return a;

@@ -10,6 +10,7 @@
 #include "outbound/replies/stored_reply.h"
 #include "platform/zip/zip_archive.h"
 #include "store/messages/message_header.h"
+#include "store/messages/qwk_text_head.h"
 
 namespace poread::outbound {
 namespace {
@@ -322,6 +323,197 @@ TEST_F(QwkReplyTest, ReplyPacketOfAnotherProgramSplitsBack) {
   const SplitBackResult cut = SplitBackReplies(Work(), "VISION3", false, kQwkDefaultLineEnd);
   EXPECT_EQ(cut.code, kSplitDamaged);
   EXPECT_TRUE(cut.made.empty());
+}
+
+// A reply with a 60-character subject to a message of a QWKE door: stored through the
+// writer as the reply flow stores it, then converted.
+class QwkeReplyTest : public QwkReplyTest {
+ protected:
+  static constexpr const char* kSubject =
+      "Re: Timing a 2400 baud modem on a long-distance line, again!";
+  static constexpr const char* kAnsweredId = "<42.general@demo.example>";
+  static constexpr QwkReplyStyle kQwke{true, false};
+
+  void StoreLongSubjectReply() {
+    packet.description.Qwke = true;
+    test::WriteText(Work() / "EMAIL.TXT", "Thanks for the list.\r\n");
+    OutboundHeader h;
+    h.FromName = "Mary Smith";
+    h.ToName = "John Doe";
+    h.Subject = kSubject;
+    h.ReplyToNumber = 42;
+    StoreRequest r;
+    r.text_file = Work() / "EMAIL.TXT";
+    r.file_name = "!R42.3";
+    r.header = h;
+    r.answered_id = kAnsweredId;
+    OutboundContext ctx = Context();
+    ASSERT_EQ(StoreReply(ctx, r).files, (std::vector<std::string>{"!R42.3"}));
+  }
+  QwkConversion ConvertQwke() {
+    return ConvertRepliesToQwk(Work(), "DEMOBBS", false, kQwkDefaultLineEnd, kPacked, kQwke);
+  }
+};
+
+TEST_F(QwkeReplyTest, SixtyCharacterSubjectByteForByte) {
+  ASSERT_EQ(std::string(kSubject).size(), 60u);
+  StoreLongSubjectReply();
+  ASSERT_EQ(ConvertQwke().converted, 1);
+
+  Bytes want(128, ' ');
+  std::memcpy(want.data(), "DEMOBBS", 7);
+  Append(want, HeaderBlock(' ', "3", "JOHN DOE", "MARY SMITH", "RE: TIMING A 2400 BAUD MO", "42",
+                           "3", 3));
+  const std::string text = std::string("Subject: ") + kSubject + "\xE3" + "@REPLY: " + kAnsweredId +
+                           "\xE3\xE3" +
+                           "Thanks for the list.\xE3"
+                           " * Caldin Pondra V4.01P\xE3";
+  Bytes padded(text.begin(), text.end());
+  padded.resize(2 * 128, ' ');
+  Append(want, padded);
+  EXPECT_EQ(Msg(), want);
+}
+
+TEST_F(QwkeReplyTest, ReadBackAsTheBbsReadsItTheSubjectIsWhole) {
+  StoreLongSubjectReply();
+  ASSERT_TRUE(ConvertQwke().ok);
+  const QwkReplyRead read = ReadQwkReplyFile(Msg());
+  ASSERT_EQ(read.replies.size(), 1u);
+  const QwkReply& reply = read.replies.front();
+  store::MsgHeader header = store::ConvertQwkHeader(reply.header);
+  const store::QwkTextHead head = store::ReadQwkTextHead(reply.text, kQwkDefaultLineEnd);
+  store::ApplyQwkTextHead(head, header);
+  EXPECT_EQ(header.Subject, kSubject);
+  EXPECT_EQ(header.To, "JOHN DOE");
+  EXPECT_EQ(head.Reply, kAnsweredId);
+  const std::string body(reply.text.begin() + static_cast<std::ptrdiff_t>(head.body_start),
+                         reply.text.end());
+  EXPECT_EQ(body, "Thanks for the list.\xE3 * Caldin Pondra V4.01P\xE3");
+}
+
+TEST_F(QwkeReplyTest, SplitBackKeepsTheWholeSubjectAndTheAnsweredId) {
+  StoreLongSubjectReply();
+  ASSERT_TRUE(ConvertQwke().ok);
+  const Bytes first = Msg();
+  fs::remove(Work() / "!R42.3");
+  const SplitBackResult back =
+      SplitBackReplies(Work(), "DEMOBBS", false, kQwkDefaultLineEnd, kQwke);
+  ASSERT_EQ(back.made, (std::vector<std::string>{"!R42.3"}));
+  const Bytes stored = test::ReadBytes(Work() / "!R42.3");
+  const store::MsgHeader h =
+      store::DecodeStoredHeader(std::span(stored).first<store::kStoredHeaderSize>());
+  EXPECT_EQ(h.Subject, kSubject);
+  const std::string text(stored.begin() + store::kStoredHeaderSize, stored.end() - 1);
+  EXPECT_EQ(text, std::string("\x01In-Reply-To: ") + kAnsweredId +
+                      "\r\nThanks for the list.\r\n * Caldin Pondra V4.01P\r\n");
+  // Converted again: the same file, nothing sent twice.
+  const QwkConversion again = ConvertQwke();
+  EXPECT_EQ(again.converted, 1);
+  EXPECT_EQ(again.kept, 0);
+  EXPECT_EQ(Msg(), first);
+}
+
+TEST_F(QwkReplyTest, QwkeLinesAndMixedCaseByCase) {
+  const std::string to30 = "Robert Swindell on Debian Box";
+  const std::string from30 = "Mary Ann Smith of the Far Hill";
+  const std::string subj40 = "Re: Which modem strings work at 33600 bps";
+  struct Case {
+    const char* what;
+    std::string to, from, subject;
+    QwkReplyStyle style;
+    std::string block_to, block_from, block_subject;
+    std::string head;  // the QWKE lines in front of the text
+  };
+  const std::vector<Case> cases = {
+      {"short fields: no QWKE lines",
+       "John Doe",
+       "Mary Smith",
+       "Hello",
+       {true, false},
+       "JOHN DOE",
+       "MARY SMITH",
+       "HELLO",
+       ""},
+      {"long To",
+       to30,
+       "Mary Smith",
+       "Hello",
+       {true, false},
+       "ROBERT SWINDELL ON DEBIAN",
+       "MARY SMITH",
+       "HELLO",
+       "To: " + to30 + "\xE3\xE3"},
+      {"long From",
+       "John Doe",
+       from30,
+       "Hello",
+       {true, false},
+       "JOHN DOE",
+       "MARY ANN SMITH OF THE FAR",
+       "HELLO",
+       "From: " + from30 + "\xE3\xE3"},
+      {"long Subject",
+       "John Doe",
+       "Mary Smith",
+       subj40,
+       {true, false},
+       "JOHN DOE",
+       "MARY SMITH",
+       "RE: WHICH MODEM STRINGS W",
+       "Subject: " + subj40 + "\xE3\xE3"},
+      {"long To and Subject",
+       to30,
+       "Mary Smith",
+       subj40,
+       {true, false},
+       "ROBERT SWINDELL ON DEBIAN",
+       "MARY SMITH",
+       "RE: WHICH MODEM STRINGS W",
+       "To: " + to30 + "\xE3Subject: " + subj40 + "\xE3\xE3"},
+      {"classic door: cut, no lines",
+       to30,
+       "Mary Smith",
+       subj40,
+       {false, false},
+       "ROBERT SWINDELL ON DEBIAN",
+       "MARY SMITH",
+       "RE: WHICH MODEM STRINGS W",
+       ""},
+      {"mixed case kept",
+       "John Doe",
+       "Mary Smith",
+       "Hello There",
+       {false, true},
+       "John Doe",
+       "Mary Smith",
+       "Hello There",
+       ""},
+      {"mixed case with QWKE",
+       "John Doe",
+       "Mary Smith",
+       subj40,
+       {true, true},
+       "John Doe",
+       "Mary Smith",
+       "Re: Which modem strings w",
+       "Subject: " + subj40 + "\xE3\xE3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes stored = StoredFile(c.from, c.to, c.subject, 0, 0x0100, "Hi\r\n");
+    const Bytes blocks = QwkReplyBlocks(stored, 3, kPacked, kQwkDefaultLineEnd, c.style);
+    ASSERT_GE(blocks.size(), 256u);
+    auto field = [&blocks](std::size_t at) {
+      std::string f(blocks.begin() + static_cast<std::ptrdiff_t>(at),
+                    blocks.begin() + static_cast<std::ptrdiff_t>(at + kQwkFieldWidth));
+      return f.substr(0, f.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(field(21), c.block_to);
+    EXPECT_EQ(field(46), c.block_from);
+    EXPECT_EQ(field(71), c.block_subject);
+    const std::string text(blocks.begin() + 128, blocks.end());
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.head + "Hi\xE3");
+  }
 }
 
 }  // namespace
