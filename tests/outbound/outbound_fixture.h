@@ -51,15 +51,16 @@ class OutboundFixture : public ::testing::Test {
   }
 
   OutboundContext Context() {
-    OutboundContext ctx{PickListEnv{hk.kit(), platform::PickColours{}, files,
-                                    [this](std::uint32_t n) { return std::min(next_random, n); }},
-                        config,
-                        language,
-                        packet,
-                        work / "work",
-                        platform::WindowColors{},
-                        stolen,
-                        {}};
+    OutboundContext ctx{
+        config::PickListEnv{hk.kit(), platform::PickColours{}, files,
+                            [this](std::uint32_t n) { return std::min(next_random, n); }},
+        config,
+        language,
+        packet,
+        work / "work",
+        platform::WindowColors{},
+        stolen,
+        {}};
     ctx.services.now = [] { return platform::DateTime{2024, 4, 7, 10, 59, 30}; };
     return ctx;
   }

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "config/picklists/pick_list_file.h"
 #include "intake/archives/file_copy.h"
 #include "outbound/macros/text_macros.h"
-#include "outbound/picklists/pick_list_file.h"
 #include "outbound/replies/reply_files.h"
 #include "outbound/replies/stored_reply.h"
 #include "outbound/replies/stored_reply_reader.h"
@@ -288,12 +288,12 @@ void Composition::QuoteInto(const AnsweredMessage& message) {
     return;
   }
   const MacroContext macros = Macros();
-  const EntryTransform expand = [&macros, this](std::string_view entry) {
+  const config::EntryTransform expand = [&macros, this](std::string_view entry) {
     return ExpandMacros(entry, macros, ctx_.Now());
   };
-  std::string line = PickOrLiteral(ctx_.lists, ctx_.config.Get(config::kReplyHeader),
-                                   ctx_.Text(text_id::kReplyHeaderListTitle),
-                                   ctx_.Text(text_id::kReplyHeaderListMissing), expand);
+  std::string line = config::PickOrLiteral(ctx_.lists, ctx_.config.Get(config::kReplyHeader),
+                                           ctx_.Text(text_id::kReplyHeaderListTitle),
+                                           ctx_.Text(text_id::kReplyHeaderListMissing), expand);
   if (!line.empty()) {
     line = BackslashNToLineBreaks(ExpandMacros(line, macros, ctx_.Now()));
     Append(text_, line + "\r\n");

@@ -253,7 +253,8 @@ std::string HeaderForm::PickText(EntryScreen& es, FieldId id, std::string& value
   }
   value = named;
   es.Reload(id);
-  value = PickForField(ctx_.lists, named, before, title, ctx_.Text(text_id::kListFileMissing));
+  value =
+      config::PickForField(ctx_.lists, named, before, title, ctx_.Text(text_id::kListFileMissing));
   es.Reload(id);
   return before;
 }
@@ -274,7 +275,7 @@ void HeaderForm::TakeAddressee(EntryScreen& es, const std::string& before,
 
 void HeaderForm::TakeFlags(EntryScreen& es) {
   std::string none;
-  const std::string chosen = PickForField(
+  const std::string chosen = config::PickForField(
       ctx_.lists,
       "@" + std::string(
                 pf::TrimControlsAndBlanks(ctx_.config.Get(config::kNetmailFlagsListFilename))),

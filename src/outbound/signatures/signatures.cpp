@@ -19,7 +19,7 @@ namespace text_id = session::text;
 
 constexpr int kNoticeSeconds = 10;
 
-EntryTransform Expanding(OutboundContext& ctx, const MacroContext& macros) {
+config::EntryTransform Expanding(OutboundContext& ctx, const MacroContext& macros) {
   return [&ctx, &macros](std::string_view entry) { return ExpandMacros(entry, macros, ctx.Now()); };
 }
 
@@ -82,8 +82,8 @@ SignatureText ChooseSignature(OutboundContext& ctx, std::string_view source,
                               const MacroContext& macros) {
   if (source.empty()) return {};
   const std::string chosen =
-      PickOrLiteral(ctx.lists, source, ctx.Text(text_id::kSignatureListTitle),
-                    ctx.Text(text_id::kSignatureListMissing), Expanding(ctx, macros));
+      config::PickOrLiteral(ctx.lists, source, ctx.Text(text_id::kSignatureListTitle),
+                            ctx.Text(text_id::kSignatureListMissing), Expanding(ctx, macros));
   return SignatureBlock(ctx, chosen, macros);
 }
 
@@ -118,18 +118,19 @@ std::optional<std::string> ChooseTagline(OutboundContext& ctx, std::string_view 
     list_name = "@" + pf::WithTrailingSlash(ctx.config.Get(config::kPondraSystemPath)) +
                 std::string(source.substr(1));
   } else {
-    list_name = LocateListFile(ctx.lists.files, source);
+    list_name = config::LocateListFile(ctx.lists.files, source);
   }
   if (list_name.empty()) list_name = "@";
   std::string chosen;
-  const int result = PickFromList(ctx.lists, ctx.Text(text_id::kTaglineListTitle), list_name,
-                                  chosen, Expanding(ctx, macros));
-  if (result == kPickCannotOpen || result == kPickBareAt || result == kPickNoMatch) {
+  const int result = config::PickFromList(ctx.lists, ctx.Text(text_id::kTaglineListTitle),
+                                          list_name, chosen, Expanding(ctx, macros));
+  if (result == config::kPickCannotOpen || result == config::kPickBareAt ||
+      result == config::kPickNoMatch) {
     pf::TimedNotice(ctx.kit(), ctx.language.Format(text_id::kTaglineListMissing, source.substr(1)),
                     kNoticeSeconds);
     return std::nullopt;
   }
-  if (result <= 0 || result == kPickLeft) return std::nullopt;
+  if (result <= 0 || result == config::kPickLeft) return std::nullopt;
   return chosen;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/picklists/pick_list_file.h"
 #include "config/record/config_record.h"
-#include "outbound/picklists/pick_list_file.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_time.h"
 #include "session/services/language_table.h"
@@ -39,7 +39,7 @@ struct OutboundServices {
 };
 
 struct OutboundContext {
-  PickListEnv lists;
+  config::PickListEnv lists;
   const config::ConfigRecord& config;
   const session::LanguageTable& language;
   store::Packet& packet;

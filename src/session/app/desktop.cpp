@@ -54,7 +54,7 @@ void InstallKeyServices(Session& s, Kit& kit, ReportView& reports) {
   services.pick_or_literal = [&s, &kit, &reports](const std::string& spec,
                                                   const std::string& title) {
     outbound::OutboundContext ctx = OutboundContextOf(s, kit, reports);
-    return outbound::PickOrLiteral(ctx.lists, spec, title, s.Text(text::kListFileMissing));
+    return config::PickOrLiteral(ctx.lists, spec, title, s.Text(text::kListFileMissing));
   };
   services.edit_list = [&s, &kit, &reports](const std::string& file) {
     const config::EditorEnvironment env = EditorEnvironmentOf(s, kit, reports);

@@ -43,7 +43,7 @@ std::optional<std::string> LookUpNode(Session& s, platform::Kit& kit, std::strin
 
 outbound::OutboundContext OutboundContextOf(Session& s, platform::Kit& kit, ReportView& reports) {
   outbound::OutboundContext ctx{
-      outbound::PickListEnv{kit, s.colours.Get(config::kPickListColours), FileContextOf(s), {}},
+      config::PickListEnv{kit, s.colours.Get(config::kPickListColours), FileContextOf(s), {}},
       s.config,
       s.language,
       s.packet,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "config/picklists/pick_list_file.h"
 #include "config/record/colour_record.h"
 #include "config/runner/command_runner.h"
 #include "output/viewer/text_viewer.h"
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 namespace pf = platform;
 using platform::Kit;
 
-constexpr int kListNoticeSeconds = 10;
-
 store::DecodeOptions StoredReplyDecoding(const Session& s) {
   store::DecodeOptions options;
   options.family = store::BundleFamily::kOpp;
@@ -32,31 +31,6 @@ store::DecodeOptions StoredReplyDecoding(const Session& s) {
   options.tab_width = s.config.Get(config::kTabExpansionValue);
   options.line_end_char = s.line_break_char;
   return options;
-}
-
-// The entries of a list file: its lines that are not empty.
-std::vector<std::string> ListFileEntries(const fs::path& file, bool& ok) {
-  std::vector<std::string> entries;
-  const std::optional<std::vector<std::string>> lines = output::LoadTextLines(file);
-  ok = lines.has_value();
-  if (!ok) return entries;
-  for (const std::string& line : *lines) {
-    const std::string_view text = pf::TrimFileLine(line);
-    if (!text.empty()) entries.emplace_back(text);
-  }
-  return entries;
-}
-
-// The files a pattern names, as full paths, in name order.
-std::vector<std::string> PatternEntries(std::string_view pattern) {
-  const pf::PathParts parts = pf::SplitPath(pattern);
-  const fs::path dir = parts.dir.empty() ? fs::path(".") : fs::path(parts.dir);
-  std::vector<std::string> entries;
-  std::error_code ec;
-  for (const pf::DirEntry& entry : pf::FindFiles(dir, parts.name + parts.ext)) {
-    entries.push_back(fs::absolute(dir / entry.name, ec).lexically_normal().string());
-  }
-  return entries;
 }
 
 }  // namespace
@@ -73,38 +47,26 @@ std::vector<std::string> MessageLines(const store::DecodedMessage& message) {
 output::ListChoice PickFromListFile(Session& s, Kit& kit, std::string_view list,
                                     std::string_view title) {
   output::ListChoice choice;
-  std::vector<std::string> entries;
+  config::PickListEnv env{kit, s.colours.Get(config::kPickListColours), FileContextOf(s), {}};
+  std::string list_name(list);
   if (!list.empty() && list.front() == '@') {
-    std::string name(pf::TrimBlanks(list.substr(1)));
-    name = pf::DefaultExtension(name, "LIS");
-    std::string file = pf::FileExists(name) ? name : SearchFile(FileContextOf(s), name);
-    bool ok = false;
-    if (!file.empty()) entries = ListFileEntries(file, ok);
-    if (file.empty() || !ok) {
-      choice.status = output::ListChoice::Status::kMissing;
-      return choice;
-    }
-  } else {
-    entries = PatternEntries(list);
+    const std::string name = pf::DefaultExtension(pf::TrimBlanks(list.substr(1)), "LIS");
+    list_name = pf::FileExists(name) ? "@" + name : config::LocateListFile(env.files, list);
+    if (list_name.size() <= 1) list_name = "@";
   }
-  if (entries.empty()) {
+  std::string chosen;
+  const int result = config::PickFromList(env, title, list_name, chosen);
+  if (result == config::kPickCannotOpen || result == config::kPickBareAt ||
+      result == config::kPickEmptyName) {
+    choice.status = output::ListChoice::Status::kMissing;
+  } else if (result == config::kPickNoEntries || result == config::kPickNoMatch) {
     choice.status = output::ListChoice::Status::kEmpty;
-    return choice;
-  }
-  pf::PickListSpec spec;
-  spec.count = static_cast<std::int32_t>(entries.size());
-  spec.item_text = [&entries](std::int32_t i) { return entries[static_cast<std::size_t>(i - 1)]; };
-  spec.title = std::string(title);
-  spec.show_cursor = s.speech;
-  pf::PickPosition position;
-  const pf::PickResult r =
-      pf::RunPickList(kit, spec, s.colours.Get(config::kPickListColours), position);
-  if (r.outcome != pf::PickOutcome::kChosen) {
+  } else if (result == config::kPickLeft) {
     choice.status = output::ListChoice::Status::kLeft;
-    return choice;
+  } else {
+    choice.status = output::ListChoice::Status::kChosen;
+    choice.text = std::move(chosen);
   }
-  choice.status = output::ListChoice::Status::kChosen;
-  choice.text = entries[static_cast<std::size_t>(r.index - 1)];
   return choice;
 }
 
@@ -115,12 +77,8 @@ output::PrintContext PrintContextOf(Session& s, Kit& kit) {
   ctx.dialog = config::DialogColours(s.colours);
   ctx.pick_or_literal = [&s, &kit](std::string_view spec, std::string_view title,
                                    std::string_view not_found) -> std::string {
-    if (spec.empty() || spec.front() != '@') return std::string(spec);
-    const output::ListChoice choice = PickFromListFile(s, kit, spec, title);
-    if (choice.status == output::ListChoice::Status::kMissing) {
-      pf::TimedNotice(kit, pf::FormatText(not_found, spec.substr(1)), kListNoticeSeconds);
-    }
-    return choice.status == output::ListChoice::Status::kChosen ? choice.text : std::string();
+    config::PickListEnv env{kit, s.colours.Get(config::kPickListColours), FileContextOf(s), {}};
+    return config::PickOrLiteral(env, spec, title, not_found);
   };
   ctx.run_command = [&s, &kit](const std::string& command) {
     return config::RunCommand(RunContextOf(s, kit), command);

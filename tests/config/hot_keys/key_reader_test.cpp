@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "config/hot_keys/screen_image.h"
+#include "config/picklists/pick_list_file.h"
 #include "platform/kit/headless.h"
 #include "platform/text/text.h"
 #include "support/test_support.h"
@@ -239,6 +240,33 @@ TEST_F(KeyReaderTest, PickListEditorGoesRoundUntilTheListIsLeft) {
   picks = {"@SIGN.LIS", ""};
   EXPECT_EQ(ScreenGets({platform::kKeyAltP, platform::CharKey('q')}), platform::CharKey('q'));
   EXPECT_EQ(test::ReadText(dir_ / "edited.txt"), "Regards\n");
+}
+
+// Alt-P with the real list reader over the list of lists that comes with the program.
+TEST_F(KeyReaderTest, PickListEditorShowsTheShippedListOfLists) {
+  Install();
+  reader_.Services().pick_or_literal = [this](const std::string& spec, const std::string& title) {
+    PickListEnv env{hk_.kit(), platform::PickColours{}, reader_.Services().run_context().files, {}};
+    return PickOrLiteral(env, spec, title, "no list %s");
+  };
+  std::vector<std::string> edited;
+  reader_.Services().edit_list = [&](const std::string& file) { edited.push_back(file); };
+
+  // Missing: the notice names the list, nothing is edited, the screen gets its key.
+  EXPECT_EQ(ScreenGets({platform::kKeyAltP, platform::kKeyEnter, platform::CharKey('q')}),
+            platform::CharKey('q'));
+  EXPECT_NE(seen_.find("no list PICKLIST.LIS"), std::string::npos);
+  EXPECT_TRUE(edited.empty());
+
+  fs::copy_file(fs::path(POREAD_SOURCE_DIR) / "data" / "PICKLIST.LIS", dir_ / "PICKLIST.LIS");
+  test::WriteText(dir_ / "TAGS.LIS", "A tagline\n");
+  seen_.clear();
+  EXPECT_EQ(ScreenGets({platform::kKeyAltP, platform::kKeyDown, platform::kKeyEnter,
+                        platform::kKeyEsc, platform::CharKey('q')}),
+            platform::CharKey('q'));
+  EXPECT_NE(seen_.find("T69"), std::string::npos);
+  EXPECT_NE(seen_.find("Signatures under your messages"), std::string::npos);
+  EXPECT_EQ(edited, std::vector<std::string>{(dir_ / "TAGS.LIS").string()});
 }
 
 TEST_F(KeyReaderTest, IdleDrivesTheTickerOnTopOfTheLastRow) {

@@ -1,4 +1,4 @@
-#include "outbound/picklists/pick_list_file.h"
+#include "config/picklists/pick_list_file.h"
 
 #include <unistd.h>
 
@@ -8,13 +8,12 @@
 #include <random>
 #include <sstream>
 
-#include "intake/opp/packet_control.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/window.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
 
-namespace poread::outbound {
+namespace poread::config {
 namespace {
 
 namespace pf = platform;
@@ -22,6 +21,20 @@ namespace pf = platform;
 constexpr std::size_t kDirectiveNameLimit = 20;
 constexpr std::size_t kTitleLimit = 80;
 constexpr int kNoticeSeconds = 10;
+
+// The whole text of a list file, its name matched in any letter case; nothing when it is
+// missing or cannot be read.
+std::optional<std::string> ReadListFile(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  const std::optional<std::filesystem::path> found = pf::FindNoCase(dir, file.filename().string());
+  if (!found) return std::nullopt;
+  std::ifstream in(*found, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
 
 int NumberOr(std::string_view text, int fallback) {
   text = platform::TrimControlsAndBlanks(text);
@@ -192,12 +205,9 @@ int PickFromList(PickListEnv& env, std::string_view title, std::string& list_nam
         path = parts.dir + found.front().name;
         one_shot = path;
       }
-      const std::filesystem::path file(path);
-      const std::optional<std::vector<std::uint8_t>> bytes =
-          intake::ReadWholeFile(file.parent_path(), file.filename().string());
-      if (!bytes) return kPickCannotOpen;
-      contents = ParsePickList(
-          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), transform);
+      const std::optional<std::string> text = ReadListFile(path);
+      if (!text) return kPickCannotOpen;
+      contents = ParsePickList(*text, transform);
     } else {
       const pf::PathParts parts = pf::SplitPath(list_name);
       directory = parts.dir;
@@ -269,4 +279,4 @@ std::string PickForField(PickListEnv& env, std::string_view field_text,
   return result > 0 && result != kPickLeft ? chosen : std::string(previous_text);
 }
 
-}  // namespace poread::outbound
+}  // namespace poread::config

@@ -41,7 +41,7 @@
 #include "platform/kit/pick_list.h"
 #include "session/services/program_files.h"
 
-namespace poread::outbound {
+namespace poread::config {
 
 // PickFromList results besides a chosen entry's number.
 inline constexpr int kPickNoEntries = 0;    ///< the list had no entries (no message shown)
@@ -136,4 +136,4 @@ std::string PickForField(PickListEnv& env, std::string_view field_text,
                          std::string_view previous_text, std::string_view title,
                          std::string_view not_found_text, bool in_system_path = false);
 
-}  // namespace poread::outbound
+}  // namespace poread::config

@@ -1,14 +1,63 @@
-#include "outbound/picklists/pick_list_file.h"
+#include "config/picklists/pick_list_file.h"
 
 #include <gtest/gtest.h>
 
-#include "outbound/outbound_fixture.h"
+#include <algorithm>
+#include <filesystem>
 
-namespace poread::outbound {
+#include "platform/kit/headless.h"
+#include "support/test_support.h"
+
+namespace poread::config {
 namespace {
 
 namespace pf = platform;
-using test_support::OutboundFixture;
+
+// A work directory with the program directory on the search path, a headless kit and a
+// fixed random source.
+class ListFixture : public ::testing::Test {
+ protected:
+  ListFixture() {
+    files.startup_path = (work / "start").string() + "/";
+    files.program_path = (work / "prog").string() + "/";
+    files.search_path = files.program_path;
+    files.current_dir = files.startup_path;
+    std::filesystem::create_directories(work / "start");
+    std::filesystem::create_directories(work / "prog");
+  }
+
+  PickListEnv Env() {
+    return PickListEnv{hk.kit(), platform::PickColours{}, files,
+                       [this](std::uint32_t n) { return std::min(next_random, n); }};
+  }
+
+  std::string Write(const std::string& name, const std::string& contents) {
+    test::WriteText(work / "prog" / name, contents);
+    return "@" + (work / "prog" / name).string();
+  }
+
+  /// From now on, the rows of the frame shown when the first key is awaited go into
+  /// `first_frame`.
+  void CaptureFirstFrame() {
+    first_frame.clear();
+    hk.backend().OnPoll([this](platform::HeadlessBackend& b) {
+      if (first_frame.empty()) {
+        for (int r = 1; r <= b.FrameRows(); ++r) first_frame.push_back(b.RowText(r));
+      }
+    });
+  }
+  bool FrameShows(std::string_view text) const {
+    return std::ranges::any_of(first_frame, [text](const std::string& row) {
+      return row.find(text) != std::string::npos;
+    });
+  }
+
+  test::ScratchDir work;
+  platform::HeadlessKit hk{25};
+  session::ProgramFileContext files;
+  std::uint32_t next_random = 1;
+  std::vector<std::string> first_frame;
+};
 
 TEST(ParsePickList, DirectivesAndEntries) {
   const std::string text =
@@ -102,15 +151,11 @@ TEST(ExtractEntry, CutBeforeTheExtractionCharacter) {
   EXPECT_EQ(ExtractEntry(s, "John Doe - our sysop"), "John Doe - our sysop");
 }
 
-class PickFromListTest : public OutboundFixture {
+class PickFromListTest : public ListFixture {
  protected:
-  std::string Write(const std::string& name, const std::string& contents) {
-    test::WriteText(work / "prog" / name, contents);
-    return "@" + (work / "prog" / name).string();
-  }
   int Pick(std::string& name, std::string& chosen) {
-    OutboundContext ctx = Context();
-    return PickFromList(ctx.lists, "Caller Title", name, chosen);
+    PickListEnv env = Env();
+    return PickFromList(env, "Caller Title", name, chosen);
   }
 };
 
@@ -206,26 +251,64 @@ TEST_F(PickFromListTest, OneShotTaglineFileGoesOnceUsed) {
 }
 
 TEST_F(PickFromListTest, PickOrLiteralAndPickForField) {
-  OutboundContext ctx = Context();
-  EXPECT_EQ(PickOrLiteral(ctx.lists, "Just this", "T", "missing %s"), "Just this");
+  PickListEnv env = Env();
+  EXPECT_EQ(PickOrLiteral(env, "Just this", "T", "missing %s"), "Just this");
   Write("SIGN.LIS", "%ITEM 1\nfrom the list\n");
-  EXPECT_EQ(PickOrLiteral(ctx.lists, "@SIGN", "T", "missing %s"), "from the list");
+  EXPECT_EQ(PickOrLiteral(env, "@SIGN", "T", "missing %s"), "from the list");
   CaptureFirstFrame();
-  EXPECT_EQ(PickOrLiteral(ctx.lists, "@NOSUCH.LIS", "T", "missing %s"), "");
+  EXPECT_EQ(PickOrLiteral(env, "@NOSUCH.LIS", "T", "missing %s"), "");
   EXPECT_TRUE(FrameShows("missing NOSUCH.LIS"));
 
   Write("user.lis", "All\nSysop\n");
   hk.backend().PushKeys({pf::kKeyDown, pf::kKeyEnter});
-  EXPECT_EQ(PickForField(ctx.lists, "@USER", "typed", "Addressee List", "missing %s"), "Sysop");
+  EXPECT_EQ(PickForField(env, "@USER", "typed", "Addressee List", "missing %s"), "Sysop");
   hk.backend().PushKey(pf::kKeyEsc);
-  EXPECT_EQ(PickForField(ctx.lists, "@USER", "typed", "Addressee List", "missing %s"), "typed");
-  EXPECT_EQ(PickForField(ctx.lists, "@NONE", "typed", "Addressee List", ""), "typed");
+  EXPECT_EQ(PickForField(env, "@USER", "typed", "Addressee List", "missing %s"), "typed");
+  EXPECT_EQ(PickForField(env, "@NONE", "typed", "Addressee List", ""), "typed");
+}
+
+// The service as the settings and fields use it: each kind of list name, with the
+// keys pressed on the list (none when nothing may be shown).
+TEST_F(ListFixture, PickOrLiteralOverEveryKindOfName) {
+  Write("FULL.LIS", "; names\nAnn\nBob\n");
+  Write("EMPTY.LIS", "; only a comment\n%HELP1 nothing here\n\n");
+  Write("CHAIN.LIS", "%ALTLIST\n@FULL - the full list\nplain\n");
+  Write("AUTO.LIS", "%ITEM 1\nTaken at once\n");
+  struct Case {
+    std::string spec;
+    std::vector<pf::Key> keys;
+    std::string result;
+    bool notice;  // the missing-list notice was shown
+  };
+  const std::vector<Case> cases = {
+      {"literal text", {}, "literal text", false},
+      {"@FULL", {pf::kKeyDown, pf::kKeyEnter}, "Bob", false},
+      {"@FULL", {pf::kKeyEsc}, "", false},
+      {"@EMPTY", {}, "", false},
+      {"@MISSING", {}, "", true},
+      {"@", {}, "", true},
+      {"@CHAIN", {pf::kKeyEnter, pf::kKeyEnter}, "Ann", false},
+      {"@CHAIN", {pf::kKeyDown, pf::kKeyEnter}, "plain", false},
+      {"@AUTO", {}, "Taken at once", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    PickListEnv env = Env();
+    CaptureFirstFrame();
+    for (const pf::Key key : c.keys) hk.backend().PushKey(key);
+    const int exhausted = hk.backend().ExhaustedReads();
+    EXPECT_EQ(PickOrLiteral(env, c.spec, "Title", "gone: %s"), c.result);
+    EXPECT_EQ(FrameShows("gone:"), c.notice);
+    // Every key was used; only the notice waits for a key that was not given.
+    EXPECT_EQ(hk.backend().Pending(), 0u);
+    EXPECT_EQ(hk.backend().ExhaustedReads() > exhausted, c.notice);
+  }
 }
 
 }  // namespace
-}  // namespace poread::outbound
+}  // namespace poread::config
 
-namespace poread::outbound {
+namespace poread::config {
 namespace {
 
 // The lists the settings name by default come with the program.
@@ -242,6 +325,7 @@ TEST(ShippedPickLists, HaveTheirEntriesAndChooseWithoutAsking) {
       {"REPLYHDR.LIS", "On @D@ @AN@ wrote to @RN@:", true, false},
       {"user.lis", "All", false, false},
       {"netflags.lis", "PRIVATE KILL MAIL", false, false},
+      {"PICKLIST.LIS", "SIGN.LIS       Signatures under your messages", false, false},
   };
   for (const Case& c : cases) {
     const PickListContents list =
@@ -255,4 +339,4 @@ TEST(ShippedPickLists, HaveTheirEntriesAndChooseWithoutAsking) {
 }
 
 }  // namespace
-}  // namespace poread::outbound
+}  // namespace poread::config
