@@ -119,7 +119,7 @@ TEST_F(ReadingEndToEnd, AKilledSessionKeepsItsMarks) {
   ASSERT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();
   tmux->Keys({"Down", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
-  tmux->Keys({"Down", "Enter"});
+  tmux->Keys({"Enter"});
   ASSERT_TRUE(tmux->WaitFor("Total Msgs :    1")) << tmux->ScreenText();
   tmux->Keys({"PgDn", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("Reading # 1 of 1")) << tmux->ScreenText();
