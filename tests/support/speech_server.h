@@ -91,9 +91,16 @@ class SpeechServer {
       }
     }
     if (pid_ > 0) {
+      // A server slow to end on a loaded machine is killed rather than waited for.
       kill(pid_, SIGTERM);
       int status = 0;
-      waitpid(pid_, &status, 0);
+      for (int i = 0; i < 30 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (waitpid(pid_, &status, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
     }
   }
   SpeechServer(const SpeechServer&) = delete;
