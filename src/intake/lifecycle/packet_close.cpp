@@ -287,12 +287,20 @@ void StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
   }
   if (!SaveMessageIndex(s)) return;
   std::string masks = store::kMailFdxName;
-  if (state.mail_removed) masks += state.qwk_packet ? " MES*.DAT *.NDX" : " MAIL*.* BRD*.DAT";
+  if (state.mail_removed) {
+    masks += state.qwk_packet ? " MES*.DAT HEADERS.DAT" : " MAIL*.* BRD*.DAT";
+  }
   request.operation = ArchiveOperation::kAdd;
   request.spec = ProgramMasks(masks);
   request.message = s.Text(session::text::kStoringIndexInPacket);
   request.keep_date = true;
   request.deflate_level = kStateDeflateLevel;
+  if (!RunArchiveOperation(env, request).ok || !state.mail_removed || !state.qwk_packet) return;
+  // The removal deleted the NDX files, which no longer match the rewritten MESSAGES.DAT;
+  // the packet's copies go too (it is read again through MAIL.FDX).
+  request.operation = ArchiveOperation::kDelete;
+  request.spec = ProgramMasks("*.NDX");
+  request.message.clear();
   RunArchiveOperation(env, request);
 }
 
