@@ -328,7 +328,7 @@ std::string StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
            "): the work folder is kept with the state saved last";
   }
   std::string masks = store::kMailFdxName;
-  if (state.mail_removed) masks += state.qwk_packet ? " MES*.DAT *.NDX" : " MAIL*.* BRD*.DAT";
+  if (state.mail_removed) masks += state.qwk_packet ? " MES*.DAT HEADERS.DAT" : " MAIL*.* BRD*.DAT";
   std::uintmax_t incoming = 0;
   for (const SpecWord& word : NamesMatching(masks, work)) {
     std::error_code ec;
@@ -345,6 +345,15 @@ std::string StoreIntoPacket(IntakeEnv& env, const PacketCloseState& state) {
   request.deflate_level = kStateDeflateLevel;
   if (!RunArchiveOperation(env, request).ok) {
     return StateKeptText("The reading state could not be stored in " + request.archive);
+  }
+  if (!state.mail_removed || !state.qwk_packet) return {};
+  // The removal deleted the NDX files, which no longer match the rewritten MESSAGES.DAT;
+  // the packet's copies go too (it is read again through MAIL.FDX).
+  request.operation = ArchiveOperation::kDelete;
+  request.spec = ProgramMasks("*.NDX");
+  request.message.clear();
+  if (!RunArchiveOperation(env, request).ok) {
+    return StateKeptText("The old message indexes could not be taken out of " + request.archive);
   }
   return {};
 }

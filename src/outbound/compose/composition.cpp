@@ -15,6 +15,7 @@
 #include "platform/kit/menu_library.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/question.h"
+#include "platform/os/dos_time.h"
 #include "platform/text/text.h"
 #include "session/services/problem_ids.h"
 #include "session/services/text_ids.h"
@@ -30,10 +31,9 @@ namespace pf = platform;
 namespace text_id = session::text;
 
 constexpr int kNoticeSeconds = 10;
-constexpr std::string_view kPrintMissing =
-    "Printing is not available in this build; your message is still here.";
-constexpr std::string_view kCabinetMissing =
-    "The file cabinet is not available in this build; your message is still here.";
+// The date style of the reader's header, and the width of the labels of the view lines.
+constexpr int kReaderDateStyle = 2;
+constexpr std::size_t kViewLabelWidth = 9;
 
 // Reads a whole file; nothing when it cannot be read.
 std::optional<std::string> ReadWhole(const fs::path& file) {
@@ -120,6 +120,7 @@ class Composition {
   bool Abandon();
 
  private:
+  std::vector<std::string> OutputLines(output::MessageHeading& heading) const;
   const store::PacketDescription& Packet() const { return ctx_.packet.description; }
   std::int16_t Zone() const { return static_cast<std::int16_t>(Packet().Address.zone); }
   std::int16_t Net() const { return static_cast<std::int16_t>(Packet().Address.net); }
@@ -403,21 +404,41 @@ bool Composition::EditAgain() {
   return false;
 }
 
+// The message as printed and filed: its header block and the text of EMAIL.TXT. It has
+// no number yet, and the date is now.
+std::vector<std::string> Composition::OutputLines(output::MessageHeading& heading) const {
+  heading.forum = output::ForumName(ctx_.packet.conferences, target_.number);
+  heading.host = Packet().BbsId;
+  heading.date = pf::DateText(ctx_.Now(), kReaderDateStyle);
+  heading.private_mail = h_.Private;
+  const std::vector<std::string> view = MessageViewLines(h_, {});
+  heading.from = view[0].substr(kViewLabelWidth);
+  heading.to = view[1].substr(kViewLabelWidth);
+  heading.subject = h_.Subject;
+  const std::optional<std::string> all = ReadWhole(text_);
+  return all ? SplitLines(*all) : std::vector<std::string>{};
+}
+
 bool Composition::Print() {
-  if (!env_.print) {
-    pf::TimedNotice(ctx_.kit(), kPrintMissing, kNoticeSeconds);
+  if (env_.printing == nullptr) {
+    ctx_.kit().screen().Bell();
     return false;
   }
-  env_.print(text_, h_);
+  output::MessageHeading heading;
+  const std::vector<std::string> lines = OutputLines(heading);
+  output::PrintMessage(*env_.printing, false, env_.printing->config.Get(config::kPrinterPort),
+                       lines, &heading);
   return false;
 }
 
 bool Composition::File() {
-  if (!env_.file_in_cabinet) {
-    pf::TimedNotice(ctx_.kit(), kCabinetMissing, kNoticeSeconds);
+  if (env_.cabinet == nullptr) {
+    ctx_.kit().screen().Bell();
     return false;
   }
-  env_.file_in_cabinet(text_, h_);
+  output::MessageHeading heading;
+  const std::vector<std::string> lines = OutputLines(heading);
+  output::FileMessage(*env_.cabinet, false, env_.cabinet->last_cabinet, lines, &heading);
   return false;
 }
 

@@ -34,6 +34,8 @@
 #include "outbound/compose/header_form.h"
 #include "outbound/compose/reply_defaults.h"
 #include "outbound/support/outbound_context.h"
+#include "output/cabinet/file_cabinet.h"
+#include "output/print/printing.h"
 #include "platform/kit/menu_runner.h"
 
 namespace poread::outbound {
@@ -72,11 +74,11 @@ struct CompositionEnv {
   std::function<std::optional<std::int16_t>(std::int16_t current)> choose_conference;
   /// Shows lines in the text viewer under `title` (may be empty: the entry beeps).
   std::function<void(const std::vector<std::string>& lines, std::string_view title)> view;
-  /// Prints the message, and files it in the cabinet: the text file with its header. May
-  /// be empty: the entry then says the feature is not in this build.
-  std::function<void(const std::filesystem::path& text, const OutboundHeader& header)> print;
-  std::function<void(const std::filesystem::path& text, const OutboundHeader& header)>
-      file_in_cabinet;
+  /// Where "Print it" and "File it" send the message: its header block and text go to the
+  /// "Printer Port" device, and into the cabinet the user names (starting from the last
+  /// one). The signature and tagline are not in it yet: they are added when it is stored.
+  output::PrintContext* printing = nullptr;
+  output::CabinetContext* cabinet = nullptr;
   /// Runs an outside program (spell checker, quote program); may be empty.
   std::function<config::RunResult(const std::string& command)> run_command;
   /// Menu libraries searched, in order, for the "Message Ready" menu.

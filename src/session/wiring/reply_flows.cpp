@@ -16,6 +16,7 @@
 #include "session/wiring/editor_services.h"
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/outbound_services.h"
+#include "session/wiring/output_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
 #include "store/reader/conference_screens.h"
@@ -75,6 +76,10 @@ void Compose(Session& s, Kit& kit, const std::function<void(outbound::Compositio
     }
   }
   env.menu_colours = s.colours.Get(config::kMenuColours);
+  output::PrintContext printing = PrintContextOf(s, kit);
+  output::CabinetContext cabinet = CabinetContextOf(s, kit);
+  env.printing = &printing;
+  env.cabinet = &cabinet;
   flow(env);
 }
 

@@ -550,7 +550,8 @@ TEST_F(PacketTest, UploadsAndBackupOfTheOldReply) {
 }
 
 // Mail removal puts MAIL.FDX and the rewritten mail back into the packet, keeping its
-// date; when all mail went, the mail files leave the packet.
+// date; the NDX files the removal deleted leave the packet (they no longer match); when
+// all mail went, the mail files leave the packet.
 TEST_F(PacketTest, IndexAndRemovedMailGoBackIntoThePacket) {
   for (const bool all_removed : {false, true}) {
     SCOPED_TRACE(all_removed);
@@ -559,6 +560,7 @@ TEST_F(PacketTest, IndexAndRemovedMailGoBackIntoThePacket) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (in_ / "BBS.QWK").c_str(), old_time, 0), 0);
     ASSERT_TRUE(UnpackPacket(env_));
     test::WriteText(Work() / "MESSAGES.DAT", std::string(128, 'x'));
+    fs::remove(Work() / "001.NDX");
     PacketCloseState state;
     state.qwk_packet = true;
     state.mail_removed = true;
@@ -570,7 +572,7 @@ TEST_F(PacketTest, IndexAndRemovedMailGoBackIntoThePacket) {
       EXPECT_EQ(ZipMembers(in_ / "BBS.QWK"), std::vector<std::string>{"CONTROL.DAT"});
     } else {
       EXPECT_EQ(ZipMembers(in_ / "BBS.QWK"),
-                (std::vector<std::string>{"001.NDX", "CONTROL.DAT", "MAIL.FDX", "MESSAGES.DAT"}));
+                (std::vector<std::string>{"CONTROL.DAT", "MAIL.FDX", "MESSAGES.DAT"}));
       struct stat st {};
       ASSERT_EQ(::stat((in_ / "BBS.QWK").c_str(), &st), 0);
       EXPECT_EQ(st.st_mtime, 1000000000);

@@ -295,13 +295,39 @@ TEST_F(CompositionTest, StoredMessagesAreOfferedToTheSelectedConferences) {
   EXPECT_EQ(packet.description.ReplyCounter, 2);
 }
 
-TEST_F(CompositionTest, PrintingAndTheCabinetSayTheyAreMissing) {
-  Run({pf::kKeyF10, 'p', pf::kKeyEsc, 'f', pf::kKeyEsc, 'a'}, [&](CompositionEnv& e) {
+// "Print it" sends the header block and the text to the printer port (here a file), and
+// "File it" files them into the cabinet asked for; the menu stays and nothing is stored.
+TEST_F(CompositionTest, PrintAndFileWriteTheMessage) {
+  const fs::path printer = work / "printer.txt";
+  const fs::path cabinet = work / "keep.cab";
+  config.Set(config::kPrinterPort, printer.string());
+  config.Set(config::kMinimizePromptDelays, true);
+  output::PrintContext printing(hk.kit(), config, language);
+  printing.packet = &packet;
+  printing.files = files;
+  std::string last_cabinet = cabinet.string();
+  output::CabinetContext filing(hk.kit(), config, language, last_cabinet);
+  filing.packet = &packet;
+  filing.files = files;
+  filing.escape_pressed = [] { return false; };
+  env->printing = &printing;
+  env->cabinet = &filing;
+  // The printout looks for Escape between its lines, so the keys after it wait.
+  hk.backend().PushKeys({pf::kKeyF10, 'p'});
+  hk.backend().PushIdle(20);
+  Run({'f', pf::kKeyEnter, 'a'}, [&](CompositionEnv& e) {
     WriteNewMessage(e, kEchoConference, {"all", "Hi", "", ""});
   });
-  EXPECT_TRUE(Showed("Printing is not available in this build"));
-  EXPECT_TRUE(Showed("The file cabinet is not available in this build"));
   EXPECT_TRUE(Stored().empty());
+  for (const fs::path& out : {printer, cabinet}) {
+    ASSERT_TRUE(fs::exists(out)) << out << screens;
+    const std::string written = test::ReadText(out);
+    EXPECT_NE(written.find("FORUM:   General"), std::string::npos) << written;
+    EXPECT_NE(written.find("FROM:    Mary Ann Smith\r\nTO:      All\r\nSUBJECT: Hi\r\n\r\n"
+                           "My answer.\r\n"),
+              std::string::npos)
+        << written;
+  }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/kit/headless.h"
+#include "session/services/text_ids.h"
 #include "store/list_fixture.h"
 #include "store/messages/mail_fdx.h"
+#include "store/reader/conference_reading.h"
 #include "support/test_support.h"
 
 namespace poread::session {
@@ -199,6 +201,22 @@ TEST_F(MailReadingTest, ResetMarksAndClearReadBits) {
   rows.clear();
   ResetAllMarks(s, hk.kit());
   EXPECT_TRUE(rows.empty());
+}
+
+// The messages a search found are read in the same reader as any other: R there starts
+// a reply (the header form comes up; leaving it ends the flow).
+TEST_F(MailReadingTest, TheReaderOfFoundMessagesReplies) {
+  store::IndexEntry hit = Entry(3);
+  hit.Status |= store::stListed;
+  s.packet.index.Put(3, hit);
+  hk.backend().PushKeys({pf::kKeyEnter, pf::CharKey('R'), pf::kKeyEsc, pf::kKeyEsc, pf::kKeyEsc});
+  store::ListEnvironment env = MakeListEnvironment(s, hk.kit());
+  std::int32_t conference = store::kKeywordMailConference;
+  store::ReadConference(env, conference, text::kNoSearchHits);
+  EXPECT_EQ(hk.backend().Pending(), 0u);
+  EXPECT_TRUE(Shown("Second text."));
+  EXPECT_TRUE(Shown("Reply Mail"));
+  EXPECT_FALSE(Shown("not available"));
 }
 
 }  // namespace
