@@ -208,7 +208,6 @@ void Desktop::OtherPacket() {
 void OpenHelp(Session& s, Kit& kit) {
   s.help.SetColours(
       platform::HelpColours::FromPickColours(s.colours.Get(config::kPickListColours)));
-  s.help.SetSpeech(s.speech, nullptr);
   const platform::HelpOpenResult opened = s.help.Open(s.help_file);
   if (!opened.ok()) {
     s.help.Close();

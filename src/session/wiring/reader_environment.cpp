@@ -56,6 +56,7 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
   env.quoter_prompt = s.sfi.quoter_prompt.value_or("");
   env.speak_first_page = s.speech_switches.first_page;
   env.talking_cursor = s.speech_switches.reader;
+  env.scroll_bar_top = s.speech_switches.scroll_top;
   env.help = [&s, &kit](int topic) { s.help.Show(kit, static_cast<std::uint16_t>(topic)); };
   env.bell = [&s, &kit] {
     if (s.config.Get(config::kStandardBellOn)) kit.screen().Bell();

@@ -43,6 +43,7 @@ void FollowScreenSaver(Session& s, Kit& kit) {
 
 void FollowReader(Session& s, Kit&) {
   s.reader.ansi = s.config.Get(config::kTurnOnAnsiMail);
+  s.speech_switches.scroll_top = s.config.Get(config::kReaderScrollBarAtTop);
 }
 
 void FollowMouse(Session& s, Kit& kit) {

@@ -101,7 +101,12 @@ void ApplyKitSpeech(Session& s, Kit& kit) {
   speech.yes_no_prompt = s.sfi.yes_no_prompt.value_or("");
   speech.choice_prompt = s.sfi.choice_prompt.value_or("");
   kit.SetSpeech(std::move(speech));
-  s.help.SetSpeech(true, SpeakerOf(s));
+  // Help speaks its pages only with its own talking cursor on.
+  if (s.speech_switches.help) {
+    s.help.SetSpeech(true, SpeakerOf(s));
+  } else {
+    s.help.SetSpeech(false, nullptr);
+  }
 }
 
 void ApplySpeechSettings(Session& s, Kit& kit) {

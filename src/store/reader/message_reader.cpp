@@ -82,7 +82,7 @@ bool Arrive(ReaderState& r) {
   }
 
   r.page.top = 0;
-  r.page.cursor_row = kReaderFirstTextRow;
+  r.page.cursor_row = r.FirstTextRow();
   r.page.cursor_col = 1;
   DrawHeader(r);
   DrawButtonBar(r);
@@ -131,7 +131,7 @@ ReadOutcome Run(ReaderState& r, std::int32_t position) {
   r.bar.buttons = ReaderButtons(r.env.language);
   r.position = std::clamp<std::int32_t>(position, 1, r.list.ListCount());
   pf::ScopedWindow window(
-      r.kit.windows(), pf::ScreenRect{1, 1, r.BarRow(), pf::kScreenCols},
+      r.kit.windows(), pf::ScreenRect{1, 1, r.ReaderRows(), pf::kScreenCols},
       pf::kWinClear | pf::kWinSaveBeneath,
       pf::WindowColors{r.env.colours.text, r.env.colours.text, r.env.colours.text});
   const pf::CursorShape shape = r.kit.screen().Shape();

@@ -54,7 +54,7 @@ namespace poread::store {
 /// Help topics: the reader, and Space with speech on.
 inline constexpr int kReaderHelpTopic = 520;
 inline constexpr int kReaderSpeechHelpTopic = 517;
-/// The first text row.
+/// The first text row (one lower with the scroll bar at the top).
 inline constexpr int kReaderFirstTextRow = 5;
 /// The title of the quote buffer in the editor (Alt-Q).
 inline constexpr std::string_view kQuoteBufferTitle = "[ Rirored Quoter Buffer ]";
@@ -201,6 +201,7 @@ struct ReaderEnvironment {
   std::string quoter_prompt;           ///< `SfiQuoterPrompt`
   bool speak_first_page = false;       ///< "Speak First Page For New Messages"
   bool talking_cursor = false;         ///< "Use Talking Cursor For Reader"
+  bool scroll_bar_top = false;         ///< "Reader Scroll Bar at Top"
 
   /// F1 and Space: a help topic. Empty: nothing.
   std::function<void(int topic)> help;

@@ -56,6 +56,7 @@ TEST_F(SpeechStartTest, SpeechOnReadsTheFileSpeaksTheTitleAndSetsTheSwitches) {
         config::kUseTalkingCursorForForms, config::kSpeakFirstPageForNewMessages}) {
     s.config.Set(f, true);
   }
+  s.config.Set(config::kUseTalkingCursorForHelp, false);
   s.speech = true;  // -SFI
   s.speech_slf = true;
   StartSpeech(s, hk.kit());
@@ -77,6 +78,11 @@ TEST_F(SpeechStartTest, SpeechOnReadsTheFileSpeaksTheTitleAndSetsTheSwitches) {
   EXPECT_TRUE(hk.kit().speech().menus);
   EXPECT_EQ(hk.kit().speech().yes_no_prompt, "Y or N");
   EXPECT_EQ(ChooserSpeechOf(s).talking_cursor, false);
+  // Help keeps quiet: its talking cursor is off in the settings.
+  EXPECT_FALSE(s.help.Speech());
+  s.config.Set(config::kUseTalkingCursorForHelp, true);
+  ApplySpeechSettings(s, hk.kit());
+  EXPECT_TRUE(s.help.Speech());
 }
 
 TEST_F(SpeechStartTest, MissingFileIsSaidAndOlderConfigurationsGetTheSpeechValues) {

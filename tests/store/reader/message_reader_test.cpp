@@ -164,6 +164,24 @@ TEST_F(ReaderTest, ScreenOfAMessage) {
   EXPECT_EQ(hk.backend().Bells(), 1);
 }
 
+// With the scroll bar at the top the bar takes row 1 and the header and text move down a
+// row; the page keeps its size and a click on the bar still works.
+TEST_F(ReaderTest, ScrollBarAtTheTop) {
+  env->scroll_bar_top = true;
+  hk.backend().PushClick({1, 10});
+  hk.backend().PushClick({1, 10});  // Kill
+  hk.backend().PushClick({10, 10}, pf::kKeyMouseRight);
+  EXPECT_EQ(ReadMessages(*env, list, 1, false).exit_code, kLeftList);
+  const std::vector<std::string>& s = frames.front();
+  EXPECT_EQ(s[0].substr(0, 20), " Reply  Kill   Tag  ");
+  EXPECT_EQ(s[1], Row("FROM:    John Smith", "Area # 1 General"));
+  EXPECT_EQ(s[3], Row("SUBJECT: Subject 1", "Reading # 1 of 3"));
+  EXPECT_EQ(s[5].substr(0, 7), "Line 1 ");
+  EXPECT_EQ(s[23].substr(0, 8), "Line 19 ");
+  EXPECT_EQ(Entry(1).Marks, mkKilled);
+  EXPECT_EQ(hk.kit().windows().Depth(), 0);
+}
+
 TEST_F(ReaderTest, PagingAndMovingOn) {
   // PgUp at the top beeps; Enter pages; PgDn at the end beeps; Enter at the end goes on.
   const ReadOutcome out = Read(1, {pf::kKeyPgUp, pf::kKeyEnter, pf::kKeyPgDn, pf::kKeyEnter,

@@ -173,12 +173,13 @@ void DrawHeader(ReaderState& r) {
   constexpr int kRight = static_cast<int>(kRightColumn);
   for (int row = 0; row < 3; ++row) {
     const std::string& text = rows[static_cast<std::size_t>(row)];
-    p.Write(pf::WindowPos{row + 1, 1}, text.substr(0, kValue - 1), r.env.colours.label);
-    p.Write(pf::WindowPos{row + 1, kValue}, text.substr(kValue - 1, kRight - kValue),
+    p.Write(pf::WindowPos{r.HeaderRow() + row, 1}, text.substr(0, kValue - 1), r.env.colours.label);
+    p.Write(pf::WindowPos{r.HeaderRow() + row, kValue}, text.substr(kValue - 1, kRight - kValue),
             r.env.colours.name);
-    p.Write(pf::WindowPos{row + 1, kRight}, text.substr(kRight - 1), r.env.colours.right_half);
+    p.Write(pf::WindowPos{r.HeaderRow() + row, kRight}, text.substr(kRight - 1),
+            r.env.colours.right_half);
   }
-  for (int row = 1; row <= 3; ++row) HighlightKeywords(r, row, kValue, kRight - 1);
+  for (int row = 0; row < 3; ++row) HighlightKeywords(r, r.HeaderRow() + row, kValue, kRight - 1);
   DrawFlagLine(r);
 }
 
@@ -186,8 +187,8 @@ void DrawFlagLine(ReaderState& r) {
   pf::Painter p = r.Paint();
   const std::string line = FlagLine(r.decoded.header, r.index_entry.Marks, r.reply_mark);
   constexpr int kMark = static_cast<int>(kReplyMarkColumn);
-  p.Write(pf::WindowPos{4, 1}, line.substr(0, kMark - 1), r.env.colours.flags);
-  p.Write(pf::WindowPos{4, kMark}, line.substr(kMark - 1), r.env.colours.replied);
+  p.Write(pf::WindowPos{r.HeaderRow() + 3, 1}, line.substr(0, kMark - 1), r.env.colours.flags);
+  p.Write(pf::WindowPos{r.HeaderRow() + 3, kMark}, line.substr(kMark - 1), r.env.colours.replied);
 }
 
 // The reading lists give no field masks, so a keyword is highlighted wherever it stands.

@@ -72,7 +72,7 @@ Move Home(ReaderState& r, Key) {
   if (r.page.cursor_col != 1) {
     r.page.cursor_col = 1;
   } else {
-    r.page.cursor_row = kReaderFirstTextRow;
+    r.page.cursor_row = r.FirstTextRow();
     ShowPageFrom(r, 0);
   }
   return Move::kStay;
@@ -94,7 +94,7 @@ Move Help(ReaderState& r, Key) {
 
 // A switch that changes how the text is drawn shows it again from its start.
 Move FromTheStart(ReaderState& r) {
-  r.page.cursor_row = kReaderFirstTextRow;
+  r.page.cursor_row = r.FirstTextRow();
   ShowPageFrom(r, 0);
   return Move::kStay;
 }

@@ -11,7 +11,7 @@ namespace poread::store {
 namespace pf = platform;
 
 int ReaderState::PageRows() const {
-  return std::max(1, LastTextRow() - kReaderFirstTextRow + 1 - (env.run.ansi ? 1 : 0));
+  return std::max(1, LastTextRow() - FirstTextRow() + 1 - (env.run.ansi ? 1 : 0));
 }
 
 HeaderFacts ReaderState::Facts() const {
@@ -70,7 +70,7 @@ void ReaderState::Unavailable(std::string_view feature) {
 
 void DrawReaderScreen(ReaderState& r) {
   pf::Painter p = r.Paint();
-  p.Fill(pf::WindowPos{1, 1}, r.BarRow(), pf::kScreenCols, ' ', r.env.colours.text);
+  p.Fill(pf::WindowPos{1, 1}, r.ReaderRows(), pf::kScreenCols, ' ', r.env.colours.text);
   DrawHeader(r);
   DrawButtonBar(r);
   ShowPageFrom(r, r.page.top);

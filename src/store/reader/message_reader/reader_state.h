@@ -54,10 +54,15 @@ struct ReaderState {
   /// A key that stopped the talking quoter; the loop takes it before waiting.
   std::optional<platform::Key> pending_key;
 
-  // Screen geometry: the last text row, the bar row, and the text rows of a page (one
-  // fewer in ANSI mode).
-  int LastTextRow() const { return kit.screen().Rows() - 2; }
-  int BarRow() const { return kit.screen().Rows() - 1; }
+  // Screen geometry. The reader uses every row but the last; the button bar stands below
+  // the text, or above the header when the scroll bar is set at the top, which moves the
+  // header and the text one row down. PageRows: the text rows of a page (one fewer in
+  // ANSI mode).
+  int HeaderRow() const { return env.scroll_bar_top ? 2 : 1; }
+  int FirstTextRow() const { return kReaderFirstTextRow + HeaderRow() - 1; }
+  int LastTextRow() const { return kit.screen().Rows() - 3 + HeaderRow(); }
+  int BarRow() const { return env.scroll_bar_top ? 1 : kit.screen().Rows() - 1; }
+  int ReaderRows() const { return kit.screen().Rows() - 1; }
   int PageRows() const;
 
   ReaderMessage Message() const { return ReaderMessage{entry, decoded, position}; }

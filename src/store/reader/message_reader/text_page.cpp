@@ -72,8 +72,8 @@ std::optional<Key> DrawPage(ReaderState& r, bool speak) {
   TextPage& page = r.page;
   pf::Painter p = r.Paint();
   if (!r.env.run.keep_script_windows) {
-    p.Fill(pf::WindowPos{kReaderFirstTextRow, 1}, r.LastTextRow() - kReaderFirstTextRow + 1,
-           kLineWidth, ' ', r.env.colours.text);
+    p.Fill(pf::WindowPos{r.FirstTextRow(), 1}, r.LastTextRow() - r.FirstTextRow() + 1, kLineWidth,
+           ' ', r.env.colours.text);
   }
   const int rows = r.PageRows();
   page.row_lines.assign(static_cast<std::size_t>(rows), std::nullopt);
@@ -93,7 +93,7 @@ std::optional<Key> DrawPage(ReaderState& r, bool speak) {
     if (ansi) {
       ansi_lines.push_back(IsKludgeLine(line) ? std::string_view() : std::string_view(line));
     } else {
-      DrawLine(r, kReaderFirstTextRow + row, line);
+      DrawLine(r, r.FirstTextRow() + row, line);
     }
     page.row_lines[static_cast<std::size_t>(row)] = i;
     ++row;
@@ -111,17 +111,17 @@ std::optional<Key> DrawPage(ReaderState& r, bool speak) {
     const pf::Attr colour = IsQuoteLine(r.lines[first]) ? r.env.colours.quote : r.env.colours.text;
     r.env.drawing.ansi_page(
         r.kit.screen(),
-        pf::ScreenRect{kReaderFirstTextRow, 1, kReaderFirstTextRow + rows - 1, kLineWidth},
-        ansi_lines, colour);
+        pf::ScreenRect{r.FirstTextRow(), 1, r.FirstTextRow() + rows - 1, kLineWidth}, ansi_lines,
+        colour);
     for (int k = 0; k < static_cast<int>(ansi_lines.size()); ++k) {
       const std::string& line = r.lines[*page.row_lines[static_cast<std::size_t>(k)]];
-      if (IsKludgeLine(line)) DrawLine(r, kReaderFirstTextRow + k, line);
-      HighlightKeywords(r, kReaderFirstTextRow + k, 1, kLineWidth);
+      if (IsKludgeLine(line)) DrawLine(r, r.FirstTextRow() + k, line);
+      HighlightKeywords(r, r.FirstTextRow() + k, 1, kLineWidth);
     }
   }
   page.next_line = i;
-  if (page.cursor_row > kReaderFirstTextRow + rows - 1) {
-    page.cursor_row = kReaderFirstTextRow + rows - 1;
+  if (page.cursor_row > r.FirstTextRow() + rows - 1) {
+    page.cursor_row = r.FirstTextRow() + rows - 1;
   }
   return stop;
 }
@@ -157,13 +157,13 @@ bool PreviousPage(ReaderState& r) {
 }
 
 std::optional<std::size_t> LineAtCursor(const ReaderState& r) {
-  const int index = r.page.cursor_row - kReaderFirstTextRow;
+  const int index = r.page.cursor_row - r.FirstTextRow();
   if (index < 0 || index >= static_cast<int>(r.page.row_lines.size())) return std::nullopt;
   return r.page.row_lines[static_cast<std::size_t>(index)];
 }
 
 void CursorUp(ReaderState& r) {
-  if (r.page.cursor_row > kReaderFirstTextRow) {
+  if (r.page.cursor_row > r.FirstTextRow()) {
     --r.page.cursor_row;
   } else {
     std::size_t top = r.page.top;
@@ -178,7 +178,7 @@ void CursorUp(ReaderState& r) {
 }
 
 void CursorDown(ReaderState& r) {
-  const int last_row = kReaderFirstTextRow + r.PageRows() - 1;
+  const int last_row = r.FirstTextRow() + r.PageRows() - 1;
   if (r.page.cursor_row < last_row) {
     ++r.page.cursor_row;
   } else if (!AtEnd(r)) {

@@ -1,5 +1,5 @@
 #pragma once
-// The page of message text: rows kReaderFirstTextRow to (screen rows - 2) show the
+// The page of message text: the rows from FirstTextRow to LastTextRow show the
 // decoded lines from the page's top line on, one line a row (one row fewer in ANSI mode);
 // kludge lines are left out when "Skip Mail Kludge Lines" is on, and dot-command lines go
 // to the scripted-window facility instead of the screen. Quoted lines, kludge lines, ANSI
