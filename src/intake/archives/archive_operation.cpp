@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -54,6 +58,26 @@ std::string ConfiguredCommand(const config::ConfigRecord& config, ArchiveOperati
 
 ArchiveOperation CommandOperation(ArchiveOperation op) {
   return op == ArchiveOperation::kFreshen ? ArchiveOperation::kAdd : op;
+}
+
+// The system's own account of why an archive could not be read or changed, naming the
+// file or folder: empty when nothing in its way can be seen.
+std::string SystemCause(const std::string& archive, bool changing) {
+  if (::access(archive.c_str(), changing ? R_OK | W_OK : R_OK) != 0 && errno != ENOENT) {
+    return archive + ": " + std::strerror(errno);
+  }
+  if (!changing) return {};
+  const fs::path parent = fs::path(archive).parent_path();
+  const std::string dir = parent.empty() ? "." : parent.string();
+  if (::access(dir.c_str(), W_OK) != 0) return dir + ": " + std::strerror(errno);
+  struct statvfs vfs {};
+  // Less room than a packet's change needs: the disk is as good as full.
+  constexpr unsigned long long kLittleRoom = 64 * 1024;
+  if (::statvfs(dir.c_str(), &vfs) == 0 &&
+      static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize < kLittleRoom) {
+    return dir + ": " + std::strerror(ENOSPC);
+  }
+  return {};
 }
 
 bool IsAdd(ArchiveOperation op) {
@@ -449,8 +473,14 @@ ArchiveOutcome RunArchiveOperation(IntakeEnv& env, const ArchiveRequest& request
     out = run.Run();
     out.command = command;
     if (!out.ok) {
+      std::string text = platform::StatusText(out.zip_status);
+      const std::string cause = SystemCause(
+          request.archive, op != ArchiveOperation::kExtract && op != ArchiveOperation::kView);
+      if (!cause.empty()) text += " (" + cause + ")";
+      s.log.Write(platform::PadRight(OperationLogName(op), 10) + ": status " +
+                  std::to_string(out.zip_status) + " " + text);
       ShowProblem(env, session::problem::kZipLibraryError, request.archive,
-                  std::to_string(out.zip_status), platform::StatusText(out.zip_status));
+                  std::to_string(out.zip_status), text);
     }
   } else {
     std::string tmpl = ConfiguredCommand(s.config, op);

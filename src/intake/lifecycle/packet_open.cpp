@@ -118,6 +118,15 @@ void LoadControlledOppIndex(const fs::path& work, store::Packet& packet) {
 }
 
 // Returns false when the packet was refused (and the work area is gone).
+// Says in one window what keeps the packet's mail from being read, and logs it; the
+// packet opens with what could be read.
+void ShowPacketFaults(IntakeEnv& env, const std::vector<std::string>& faults) {
+  if (faults.empty()) return;
+  IntakeSession& s = env.session;
+  for (const std::string& fault : faults) s.log.Write("PACKET    : " + fault);
+  pf::ListNotice(env.kit, "[ " + s.packet_file + " is damaged ]", faults);
+}
+
 bool ImportOpp(IntakeEnv& env, const PacketFiles& files) {
   IntakeSession& s = env.session;
   store::Packet& packet = s.packet;
@@ -172,6 +181,7 @@ void ImportQwk(IntakeEnv& env, const QwkReplySplitter& split) {
   packet.bundle.Open(store::BundleFamily::kQwk, work, false);
   ReadingWindow reading(env, s.Text(session::text::kReadingQwkPacket));
   QwkIndexReport report;
+  std::vector<std::string> control_faults;
   if (!d.ControlFileRead) {
     QwkImportOptions options;
     options.control.netmail_conference = d.NetmailConference;
@@ -192,6 +202,7 @@ void ImportQwk(IntakeEnv& env, const QwkReplySplitter& split) {
       d.ReplyLimits = {c.reply_limits.from, c.reply_limits.to, c.reply_limits.subject};
       if (!imported.alias.empty()) d.Alias = imported.alias;
       d.Qwke = imported.qwke;
+      control_faults = c.faults;
       ReadDoorId(work, d);
     } else {
       pf::TimedNotice(env.kit, kNoControlFileText, kNoControlFileSeconds);
@@ -212,6 +223,10 @@ void ImportQwk(IntakeEnv& env, const QwkReplySplitter& split) {
   }
   d.ReadBefore = report.any_read;
   ReportQwkImport(report, s.log, env.reports, env.report_settings(), s.packet_file, d.BbsName);
+  const std::int64_t blocks =
+      packet.bundle.is_open() ? packet.bundle.Size() / std::int64_t{store::kQwkBlockSize} : 0;
+  ShowPacketFaults(
+      env, QwkPacketFaults(std::move(control_faults), packet.bundle.is_open(), blocks, report));
   SplitOldQwkReply(env, split);
 }
 

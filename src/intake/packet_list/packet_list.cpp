@@ -1,7 +1,11 @@
 #include "intake/packet_list/packet_list.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -33,6 +37,12 @@ std::string PacketLine(const PacketListRequest& request, const std::vector<Recei
   std::string line = ShownName(packet.name, name_width) + " " +
                      pf::DateText(packet.packed_time, kListDateStyle) + SizeText(packet.size);
 
+  // A packet that cannot be read stays in the list and says why.
+  if (::access((request.packet_dir + packet.name).c_str(), R_OK) != 0) {
+    line += "  CANNOT READ: " + std::string(std::strerror(errno));
+    line.resize(kPacketLineWidth, ' ');
+    return line;
+  }
   const std::optional<FileFacts> reply = StatFile(request.reply_dir + names.reply);
   if (!reply) {
     line += "  --- NO REP MAIL ---";
@@ -126,7 +136,8 @@ std::vector<PacketListEntry> BuildPacketList(const PacketListRequest& request, P
   for (const std::string& pattern : SpecPatterns(spec)) {
     for (const pf::DirEntry& file : pf::FindFiles(request.packet_dir, pattern)) {
       if (!listed.insert(file.name).second) continue;
-      if (request.file_check) {
+      const bool readable = ::access((request.packet_dir + file.name).c_str(), R_OK) == 0;
+      if (request.file_check && readable) {
         if (request.archivers == nullptr) continue;
         if (request.archivers->Identify(request.packet_dir + file.name, request.internal_zip) <=
             0) {

@@ -112,9 +112,23 @@ QwkControl ParseControlLines(Lines& lines, const QwkControlOptions& options) {
 
   if (head_lines == head.size()) {
     // Line 11 is the highest conference index; a text that is not a number reads as 0.
-    const std::int64_t highest = store::DecimalValue(head[10]).value_or(0);
+    const std::optional<std::int64_t> read = store::DecimalValue(head[10]);
+    const std::int64_t highest = read.value_or(0);
     c.claimed_conferences = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(highest + 1, 0, std::numeric_limits<std::int32_t>::max()));
+    if (!read || highest < 0) {
+      c.faults.push_back(std::string(kControlDatName) +
+                         ": line 11 should give the highest conference number (0 or more) "
+                         "but reads \"" +
+                         platform::Cut(platform::TrimBlanksAndTabs(head[10]), 20) + "\"");
+    }
+  } else if (head_lines == 0) {
+    c.faults.push_back(std::string(kControlDatName) +
+                       " is empty: the BBS, the user and the conferences were expected");
+  } else {
+    c.faults.push_back(std::string(kControlDatName) + " ends after line " +
+                       std::to_string(head_lines) +
+                       ": at least 11 lines (BBS, user, conference count) were expected");
   }
 
   const std::int32_t wanted = std::min(c.claimed_conferences, kMaxQwkConferences);
@@ -150,6 +164,13 @@ QwkControl ParseControlLines(Lines& lines, const QwkControlOptions& options) {
     }
     rec.CounterSlot = static_cast<std::int16_t>(2 + i);
     c.conferences.push_back(std::move(rec));
+  }
+
+  const auto listed = static_cast<std::int32_t>(c.conferences.size());
+  if (listed < wanted) {
+    c.faults.push_back(std::string(kControlDatName) + " lists " + std::to_string(listed) +
+                       " of the " + std::to_string(c.claimed_conferences) +
+                       " conferences its line 11 claims");
   }
 
   // The welcome and news file names follow when the file has them.
@@ -756,6 +777,26 @@ int BuildBulletinList(const fs::path& work_dir) {
     return -1;
   }
   return static_cast<int>(files.size());
+}
+
+std::vector<std::string> QwkPacketFaults(std::vector<std::string> control_faults,
+                                         bool messages_dat_found, std::int64_t message_blocks,
+                                         const QwkIndexReport& report) {
+  std::vector<std::string> faults = std::move(control_faults);
+  const std::string messages = "MESSAGES.DAT";
+  if (!messages_dat_found) {
+    faults.push_back(messages + " is missing: the packet holds no message text");
+  } else if (message_blocks < 2) {
+    faults.push_back(messages +
+                     " holds no message: a banner block and 128-byte message blocks were "
+                     "expected");
+  } else if (report.total == 0 && report.failure.empty()) {
+    faults.push_back(messages + " has " + std::to_string(message_blocks - 1) +
+                     " blocks after its banner but no readable message header (a message "
+                     "number and a block count were expected)");
+  }
+  if (!report.failure.empty()) faults.push_back(report.failure);
+  return faults;
 }
 
 QwkImport ImportQwkPacket(const fs::path& work_dir, store::MessageBundle& bundle,

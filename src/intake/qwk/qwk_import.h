@@ -97,6 +97,9 @@ struct QwkControl {
   /// the file has those lines.
   std::vector<std::string> auto_bulletins;
   ReplyFieldLimits reply_limits;
+  /// What is wrong with the file, a sentence each (which line, what was expected); empty
+  /// for a sound file.
+  std::vector<std::string> faults;
 };
 
 /// Reads CONTROL.DAT from its bytes. Never fails: missing lines leave their fields empty.
@@ -254,6 +257,14 @@ void ReportQwkImport(const QwkIndexReport& report, session::ActivityLog& log,
 /// is written when there is no such file. Returns the number of names listed (-1 when
 /// the list could not be written).
 int BuildBulletinList(const std::filesystem::path& work_dir);
+
+/// What keeps a packet's mail from being read, a sentence each naming the file and what
+/// was expected: CONTROL.DAT's faults, a missing or empty MESSAGES.DAT, and a
+/// MESSAGES.DAT in which no message header could be read. Empty for a sound packet (bad
+/// messages among good ones are warned of on their own).
+std::vector<std::string> QwkPacketFaults(std::vector<std::string> control_faults,
+                                         bool messages_dat_found, std::int64_t message_blocks,
+                                         const QwkIndexReport& report);
 
 /// Options of a whole QWK import.
 struct QwkImportOptions {

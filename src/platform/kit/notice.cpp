@@ -64,6 +64,17 @@ Key TimedNotice(Kit& kit, std::string_view message, int seconds) {
   return kit.WaitKeyFor(static_cast<std::uint32_t>(seconds * kTicksPerSecond + 0.5));
 }
 
+Key ListNotice(Kit& kit, std::string_view title, const std::vector<std::string>& lines) {
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) {
+    for (std::string& part : WordWrap(line, kMaxTextWidth)) shown.push_back(std::move(part));
+  }
+  CentredBox box(kit, shown, std::string(title), kit.colors().notice);
+  kit.screen().Bell();
+  for (const std::string& line : lines) kit.Speak(line);
+  return kit.WaitKey();
+}
+
 void LowMemoryNotice(Kit& kit, std::string_view where, std::uint64_t available_bytes) {
   const std::vector<std::string> lines = {
       "  Caldin Pondra is operating under low memory conditions.",

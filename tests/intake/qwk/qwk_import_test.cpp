@@ -284,8 +284,8 @@ TEST(QwkNdx, PersonalRecordsMatchOnceAndTheFilesConferenceWins) {
   NdxRun once = RunNdx(gen, gen.PersonalNdx());
   EXPECT_EQ(once.build.good, 2);
   EXPECT_EQ(once.build.bad, 0);
-  EXPECT_EQ(once.entries, (std::vector<store::IndexEntry>{Entry(1, 11, 'D', at_a),
-                                                          Entry(2, 12, ' ', at_b)}));
+  EXPECT_EQ(once.entries,
+            (std::vector<store::IndexEntry>{Entry(1, 11, 'D', at_a), Entry(2, 12, ' ', at_b)}));
   // Listed twice in PERSONAL.NDX: still one entry, personal mail.
   auto twice = gen.PersonalNdx();
   twice.insert(twice.end(), twice.begin(), twice.end());
@@ -916,6 +916,44 @@ TEST(QwkLongHeaders, LengthenOnlyTextsTheyAgreeWith) {
   EXPECT_EQ(h.From, "Someone");  // "Other" does not begin with it
 }
 
+// What is wrong with a damaged packet is said file by file.
+TEST(QwkPacketFaults, NameTheFileAndWhatWasExpected) {
+  const std::string head =
+      "BBS\r\nCity\r\nPhone\r\nSysop\r\n1,ID\r\ndate\r\nUser\r\n\r\n0\r\n0\r\n";
+  const struct {
+    std::string control;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {head + "1\r\n0\r\nMain\r\n1\r\nOther\r\n", {}},
+      {"", {"CONTROL.DAT is empty: the BBS, the user and the conferences were expected"}},
+      {"BBS\r\nCity\r\nPhone\r\n",
+       {"CONTROL.DAT ends after line 3: at least 11 lines (BBS, user, conference count) were "
+        "expected"}},
+      {head + "-5\r\n",
+       {"CONTROL.DAT: line 11 should give the highest conference number (0 or more) but reads "
+        "\"-5\""}},
+      {head + "3\r\n0\r\nMain\r\n",
+       {"CONTROL.DAT lists 1 of the 4 conferences its line 11 claims"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse(c.control).faults, c.faults) << c.control;
+  }
+  QwkIndexReport none;
+  EXPECT_EQ(QwkPacketFaults({}, false, 0, none),
+            std::vector<std::string>{"MESSAGES.DAT is missing: the packet holds no message text"});
+  EXPECT_EQ(QwkPacketFaults({"x"}, true, 1, none),
+            (std::vector<std::string>{"x",
+                                      "MESSAGES.DAT holds no message: a banner block and "
+                                      "128-byte message blocks were expected"}));
+  EXPECT_EQ(QwkPacketFaults({}, true, 5, none),
+            std::vector<std::string>{"MESSAGES.DAT has 4 blocks after its banner but no readable "
+                                     "message header (a message number and a block count were "
+                                     "expected)"});
+  QwkIndexReport some;
+  some.total = 3;
+  EXPECT_TRUE(QwkPacketFaults({}, true, 5, some).empty());
+}
+
 // ---------------------------------------------------------------------------------------
 // Real packets from other programs
 
@@ -957,6 +995,7 @@ TEST_P(QwkFixtures, OpensWithTheTotalsOfItsReadmeAndKeepsThemThroughMailFdx) {
     Opened o;
     OpenPacket(dir.path(), o);
     ASSERT_TRUE(o.import.control);
+    EXPECT_EQ(o.import.control->faults, std::vector<std::string>{});
     EXPECT_EQ(o.import.conferences.ConfCount(), p.conferences);
     EXPECT_EQ(Totals(o.import.counters), p.totals);
     EXPECT_EQ(o.import.report.bad, 0);
