@@ -140,7 +140,7 @@ class ProgressWindow {
     }
     window_->Write(platform::WindowPos{row_, 1}, text);
     column_ = static_cast<int>(text.size()) + 1;
-    kit_.Refresh();
+    RefreshNow();
   }
 
   // The percentage written over the previous one at the end of the current line.
@@ -149,10 +149,41 @@ class ProgressWindow {
     std::string text = std::to_string(percent) + "%";
     if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
     window_->Write(platform::WindowPos{row_, column_}, text);
-    kit_.Refresh();
+    RefreshNow();
+  }
+
+  // True when the user pressed Esc since the last look (looked at once a clock tick).
+  bool EscPressed() {
+    const std::uint32_t now = kit_.Ticks();
+    if (now == last_key_look_) return false;
+    last_key_look_ = now;
+    // Other keys are kept for whoever waits next.
+    std::vector<platform::Key> others;
+    bool esc = false;
+    for (platform::Key key = kit_.PollKey(); key != platform::kKeyNone; key = kit_.PollKey()) {
+      if (key == platform::kKeyEsc) {
+        esc = true;
+        break;
+      }
+      others.push_back(key);
+    }
+    for (const platform::Key key : others) kit_.KeepKey(key);
+    return esc;
   }
 
  private:
+  // The terminal is brought up to date at most once a clock tick, so that a packet of
+  // thousands of members is not held up by drawing; the last state is shown when the
+  // window waits or closes.
+  void RefreshNow() {
+    const std::uint32_t now = kit_.Ticks();
+    if (now == last_refresh_) return;
+    last_refresh_ = now;
+    kit_.Refresh();
+  }
+
+  std::uint32_t last_refresh_ = 0xFFFFFFFFu;
+  std::uint32_t last_key_look_ = 0xFFFFFFFFu;
   platform::Kit& kit_;
   platform::ScopedWindow window_;
   int row_ = 0;
@@ -269,9 +300,10 @@ class LibraryRun {
       }
       if (!text.empty()) window_.Line(text);
     };
+    // Esc stops the work between two pieces of a member.
     cb.show_progress = [this](int percent) {
       window_.Percent(percent);
-      return true;
+      return !window_.EscPressed();
     };
     cb.show_comments = [this](const std::string& comment) {
       std::size_t pos = 0;

@@ -57,6 +57,10 @@ Key Kit::Deliver(const InputEvent& event) {
 }
 
 Key Kit::Wait(bool timed, std::uint32_t ticks) {
+  if (!kept_keys_.empty()) {
+    Refresh();
+    return TakeKeptKey();
+  }
   const std::uint32_t start = Ticks();
   for (;;) {
     Refresh();
@@ -78,6 +82,16 @@ Key Kit::Wait(bool timed, std::uint32_t ticks) {
   }
 }
 
+void Kit::KeepKey(Key key) {
+  kept_keys_.push_back(key);
+}
+
+Key Kit::TakeKeptKey() {
+  const Key key = kept_keys_.front();
+  kept_keys_.pop_front();
+  return key;
+}
+
 Key Kit::WaitKey() {
   return Wait(false, 0);
 }
@@ -88,6 +102,7 @@ Key Kit::WaitKeyFor(std::uint32_t ticks) {
 
 Key Kit::PollKey() {
   Refresh();
+  if (!kept_keys_.empty()) return TakeKeptKey();
   return Deliver(backend_->Poll(0));
 }
 

@@ -13,6 +13,7 @@
 // (screen.h). The Kit is single-threaded; one Kit exists per run.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,6 +142,9 @@ class Kit {
   Key WaitKeyFor(std::uint32_t ticks);
   /// A key if one is waiting (through the key hook), else kKeyNone; does not block.
   Key PollKey();
+  /// Hands `key` (already through the key hook) to the next WaitKey or PollKey, after the
+  /// keys kept before it: for a look at the keyboard that wants only some keys.
+  void KeepKey(Key key);
 
   /// Clock ticks from the backend (18.2065 per second).
   std::uint32_t Ticks() { return backend_->Ticks(); }
@@ -184,7 +188,10 @@ class Kit {
   Key Wait(bool timed, std::uint32_t ticks);
   Key Deliver(const InputEvent& event);
 
+  Key TakeKeptKey();
+
   std::unique_ptr<Backend> backend_;
+  std::deque<Key> kept_keys_;
   Screen screen_;
   WindowStack windows_;
   KitColors colors_;

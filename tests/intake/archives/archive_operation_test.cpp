@@ -249,6 +249,17 @@ TEST_F(ArchiveOperationTest, ArchiverPauseWaitsForAKey) {
   EXPECT_EQ(hk_.backend().ExhaustedReads(), 0);
 }
 
+// Esc while a packet unpacks stops it: the first member is the last.
+TEST_F(ArchiveOperationTest, EscStopsUnpacking) {
+  testenv::WriteZip(in_ / "BIG.QWK", {{"A.DAT", "a"}, {"B.DAT", "b"}, {"C.DAT", "c"}});
+  hk_.backend().PushKey(platform::kKeyEsc);
+  const ArchiveOutcome out = Extract(in_ / "BIG.QWK");
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.zip_status, platform::kZipCanceled);
+  EXPECT_FALSE(fs::exists(Work() / "B.DAT"));
+  EXPECT_FALSE(fs::exists(Work() / "C.DAT"));
+}
+
 // An add keeps the archive's date when asked; external adds get the names of the files.
 TEST_F(ArchiveOperationTest, AddPassesNamesAndKeepsTheDate) {
   POREAD_NEED_PROGRAM("zip");
