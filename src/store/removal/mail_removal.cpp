@@ -41,7 +41,6 @@ constexpr int kNoTextBlocksCode = 7;
 constexpr const char* kMailIdxName = "mail.idx";
 constexpr const char* kBrdInfoName = "brdinfo.dat";
 constexpr std::size_t kMailIdxRecordSize = 14;
-constexpr std::size_t kTailRecordSize = 5;
 // brdinfo.dat: the auto-bulletin count at 742, 13-byte names after it, then the
 // conference count and 86-byte conference records.
 constexpr std::size_t kBulletinCountAt = 742;
