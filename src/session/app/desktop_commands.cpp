@@ -21,6 +21,7 @@
 #include "session/services/problem_ids.h"
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
+#include "session/wiring/door_settings_screens.h"
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/mail_tools.h"
 #include "session/wiring/output_services.h"
@@ -203,7 +204,7 @@ constexpr DesktopCommand kCommands[] = {
     {4, kNeedsMessages, [](Context& c) { ReadMailByConference(c.session, c.kit); }},
     {kDesktopNewMessage, kNeedsPacket,
      [](Context& c) { WriteNewMessageFromDesktop(c.session, c.kit); }},
-    {6, kNeedsPacket, ComesLater},                   // stored replies
+    {6, kNeedsPacket, ComesLater},  // stored replies
     {7, kNeedsMessages, [](Context& c) { SearchMail(c.session, c.kit); }},
     {8, kNeedsNothing, [](Context& c) { ViewFileCabinet(c.session, c.kit); }},
     {9, kNeedsMessages, [](Context& c) { RemoveKilledMail(c.session, c.kit); }},
@@ -211,14 +212,14 @@ constexpr DesktopCommand kCommands[] = {
     {kDesktopBulletins, kNeedsPacket, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
     {kDesktopNewFiles, kNeedsPacket, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
     {16, kNeedsNothing, [](Context& c) { config::RunCommand(RunContextOf(c.session, c.kit), ""); }},
-    {17, kNeedsPacket, ComesLater},   // BBS services
-    {18, kNeedsPacket, ComesLater},   // file requests
-    {19, kNeedsPacket, ComesLater},   // file uploads
-    {21, kNeedsNothing, ComesLater},  // save the door configuration
-    {22, kNeedsNothing, ComesLater},  // the door's archiver
-    {23, kNeedsNothing, ComesLater},  // the door's transfer protocol
-    {24, kNeedsNothing, ComesLater},  // the door's keywords
-    {25, kNeedsNothing, ComesLater},  // the door configuration screen
+    {17, kNeedsPacket, ComesLater},  // BBS services
+    {18, kNeedsPacket, ComesLater},  // file requests
+    {19, kNeedsPacket, ComesLater},  // file uploads
+    {21, kNeedsDoorSettings, [](Context& c) { SelectDoorConferences(c.session, c.kit); }},
+    {22, kNeedsDoorSettings, [](Context& c) { ChooseDoorArchiver(c.session, c.kit); }},
+    {23, kNeedsDoorSettings, [](Context& c) { ChooseDoorProtocol(c.session, c.kit); }},
+    {24, kNeedsDoorSettings, [](Context& c) { EditDoorKeywords(c.session, c.kit); }},
+    {25, kNeedsDoorSettings, [](Context& c) { EditDoorOptions(c.session, c.kit); }},
     {kDesktopMailLocations, kNeedsNothing, Settings<ConfigScreenId::kMailLocation>},
     {28, kNeedsNothing, Settings<ConfigScreenId::kEditor>},
     {29, kNeedsNothing, Settings<ConfigScreenId::kArchiver>},
@@ -272,6 +273,7 @@ bool DesktopCommandAvailable(const DesktopCommand& command, const Session& sessi
       (!session.packet_open || session.message_base_missing)) {
     return false;
   }
+  if ((command.needs & kNeedsDoorSettings) != 0 && !DoorSettingsOffered(session)) return false;
   return true;
 }
 

@@ -23,6 +23,8 @@ enum DesktopNeeds : std::uint8_t {
   kNeedsNothing = 0,
   kNeedsPacket = 1u << 0,    ///< a packet is open
   kNeedsMessages = 1u << 1,  ///< a packet is open and its messages can be read
+  /// a packet is open whose door takes changed door settings back
+  kNeedsDoorSettings = 1u << 2,
 };
 
 /// The desktop itself, for the commands that change its screen or its packet.
