@@ -112,6 +112,33 @@ TEST(DesktopCommands, MenuEntriesFollowTheOpenPacket) {
   }
 }
 
+TEST(DesktopCommands, DoorSettingsOnlyWhereTheDoorTakesThem) {
+  struct Case {
+    bool packet_open;
+    bool door_takes_settings;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {false, false, false},
+      {false, true, false},
+      {true, false, false},
+      {true, true, true},
+  };
+  for (const Case& c : cases) {
+    platform::Menu menu = ShippedDesktop();
+    Session s;
+    s.packet_open = c.packet_open;
+    s.message_base_missing = true;  // the settings do not need the messages
+    s.packet.description.OfflineConfigAllowed = c.door_takes_settings;
+    SetDesktopMenuStates(menu, s);
+    for (std::uint32_t code = 21; code <= 25; ++code) {
+      ASSERT_NE(menu.Find(code), nullptr) << code;
+      EXPECT_EQ(menu.Find(code)->enabled, c.enabled)
+          << "code " << code << " open " << c.packet_open << " door " << c.door_takes_settings;
+    }
+  }
+}
+
 class RecordingDesktop : public DesktopScreen {
  public:
   void CloseMenu() override { calls.push_back("close"); }
