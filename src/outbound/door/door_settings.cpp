@@ -7,6 +7,7 @@
 #include "intake/archives/file_copy.h"
 #include "platform/data/byte_io.h"
 #include "platform/data/string_list.h"
+#include "platform/kit/memo_editor.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/pick_list.h"
 #include "platform/os/dos_files.h"
@@ -334,9 +335,15 @@ void EditDoorKeywords(OutboundContext& ctx, const config::EditorEnvironment& edi
   if (!pf::TrimControlsAndBlanks(command).empty() && editors.run_command) {
     editors.run_command(config::CommandWithFile(command, changed.string()));
   } else {
+    // The editor keeps the previous text as RUSRCFG.BAK, which packing would send to the
+    // door with the settings.
+    const fs::path backup = pf::MemoBackupName(changed);
+    const bool had_backup = pf::FileExists(backup);
     config::SmallEditor(editors,
                         config::ConfiguredSmallEditor(editors, changed.string(),
                                                       ctx.Text(text_id::kDoorKeywordsTitle)));
+    std::error_code ignored;
+    if (!had_backup) fs::remove(backup, ignored);
   }
   // A list begun here and left empty would tell the door to drop every keyword.
   std::error_code error;

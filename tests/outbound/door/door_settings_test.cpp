@@ -299,6 +299,8 @@ TEST_F(DoorKeywordsTest, TheDoorsKeywordsAreEditedAsTheChangedCopy) {
   EditDoorKeywords(ctx, Editors());
   EXPECT_EQ(test::ReadText(Work() / "RUSRCFG.KW"), "apple\r\nmango\r\nkiwi\r\n");
   EXPECT_EQ(test::ReadText(Work() / "dusrcfg.kw"), "apple\r\nmango\r\n");
+  // The editor's copy of the earlier text stays out of the reply packet.
+  EXPECT_FALSE(fs::exists(Work() / "RUSRCFG.BAK"));
 
   // The configured keyword editor gets the changed copy.
   config.Set(config::kDoorKeywordEditor, std::string("kwedit %1 -n"));
