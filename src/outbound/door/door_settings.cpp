@@ -267,7 +267,6 @@ bool EditDoorOptions(OutboundContext& ctx, const DoorScreens& screens) {
                           : static_cast<std::uint8_t>(byte & ~kOptions[i].mask);
   }
   settings.header[kDoorHelpLevelAt] = help_level;
-  if (settings.header == read->settings.header) return false;
   return Save(ctx, *read, settings);
 }
 

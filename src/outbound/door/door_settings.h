@@ -125,7 +125,7 @@ struct DoorScreens {
   std::function<void(int topic)> show_help;
 };
 
-/// The options screen. True when changed settings were saved.
+/// The options screen; accepting it (F10) saves. True when saved.
 bool EditDoorOptions(OutboundContext& ctx, const DoorScreens& screens);
 /// The door's archiver and transfer protocol from the lists the door sent. True when a
 /// choice was saved.

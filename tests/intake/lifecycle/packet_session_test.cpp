@@ -90,6 +90,9 @@ TEST_F(PacketTest, UnpacksAndRepacksTheVision3Packet) {
     test::WriteText(Work() / "!R1.1", "stored reply");
     test::WriteText(Work() / "$R2.1", "held reply");
     test::WriteText(Work() / "RUSRCFG.DAT", "door settings");
+    test::WriteText(Work() / "RUSRCFG.KW", "door keywords");
+    test::WriteText(Work() / "OFFLINE.CFG", "door commands");
+    test::WriteText(Work() / "DUSRCFG.DAT", "the door's own copy");
     PacketCloseState state;
     state.qwk_packet = state.qwk_reply = true;
     state.packet_id = "VISION3";
@@ -102,8 +105,9 @@ TEST_F(PacketTest, UnpacksAndRepacksTheVision3Packet) {
     EXPECT_FALSE(closed.packing_failed);
     EXPECT_TRUE(view_.problems.empty());
 
-    EXPECT_EQ(ZipMembers(out_ / "VISION3.REP"),
-              (std::vector<std::string>{"RUSRCFG.DAT", "VISION3.MSG"}));
+    EXPECT_EQ(
+        ZipMembers(out_ / "VISION3.REP"),
+        (std::vector<std::string>{"OFFLINE.CFG", "RUSRCFG.DAT", "RUSRCFG.KW", "VISION3.MSG"}));
     EXPECT_EQ(ZipMembers(out_ / "VISION3.HLD"), (std::vector<std::string>{"$R2.1"}));
     EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"VISION3.HLD", "VISION3.REP"}));
     EXPECT_FALSE(fs::exists(Work()));
