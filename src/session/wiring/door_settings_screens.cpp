@@ -19,6 +19,14 @@ outbound::DoorScreens DoorScreensOf(Session& s, platform::Kit& kit) {
   return screens;
 }
 
+// Runs `op` with the session's outbound context and its problem reports.
+template <typename Op>
+void WithOutbound(Session& s, platform::Kit& kit, Op op) {
+  KitReportView view(kit);
+  outbound::OutboundContext ctx = OutboundContextOf(s, kit, view);
+  op(ctx, view);
+}
+
 }  // namespace
 
 bool DoorSettingsOffered(const Session& s) {
@@ -26,36 +34,36 @@ bool DoorSettingsOffered(const Session& s) {
 }
 
 void EditDoorOptions(Session& s, platform::Kit& kit) {
-  KitReportView view(kit);
-  outbound::OutboundContext ctx = OutboundContextOf(s, kit, view);
-  outbound::EditDoorOptions(ctx, DoorScreensOf(s, kit));
+  WithOutbound(s, kit, [&](outbound::OutboundContext& ctx, ReportView&) {
+    outbound::EditDoorOptions(ctx, DoorScreensOf(s, kit));
+  });
 }
 
 void ChooseDoorArchiver(Session& s, platform::Kit& kit) {
-  KitReportView view(kit);
-  outbound::OutboundContext ctx = OutboundContextOf(s, kit, view);
-  outbound::ChooseDoorArchiver(ctx, DoorScreensOf(s, kit));
+  WithOutbound(s, kit, [&](outbound::OutboundContext& ctx, ReportView&) {
+    outbound::ChooseDoorArchiver(ctx, DoorScreensOf(s, kit));
+  });
 }
 
 void ChooseDoorProtocol(Session& s, platform::Kit& kit) {
-  KitReportView view(kit);
-  outbound::OutboundContext ctx = OutboundContextOf(s, kit, view);
-  outbound::ChooseDoorProtocol(ctx, DoorScreensOf(s, kit));
+  WithOutbound(s, kit, [&](outbound::OutboundContext& ctx, ReportView&) {
+    outbound::ChooseDoorProtocol(ctx, DoorScreensOf(s, kit));
+  });
 }
 
 void SelectDoorConferences(Session& s, platform::Kit& kit) {
-  KitReportView view(kit);
-  outbound::OutboundContext ctx = OutboundContextOf(s, kit, view);
-  store::ConferenceScreens conferences = MakeConferenceScreens(s, kit);
-  // The reading list keeps its own place.
-  conferences.remembered = nullptr;
-  outbound::SelectDoorConferences(ctx, conferences);
+  WithOutbound(s, kit, [&](outbound::OutboundContext& ctx, ReportView&) {
+    store::ConferenceScreens conferences = MakeConferenceScreens(s, kit);
+    // The reading list keeps its own place.
+    conferences.remembered = nullptr;
+    outbound::SelectDoorConferences(ctx, conferences);
+  });
 }
 
 void EditDoorKeywords(Session& s, platform::Kit& kit) {
-  KitReportView view(kit);
-  outbound::OutboundContext ctx = OutboundContextOf(s, kit, view);
-  outbound::EditDoorKeywords(ctx, EditorEnvironmentOf(s, kit, view));
+  WithOutbound(s, kit, [&](outbound::OutboundContext& ctx, ReportView& view) {
+    outbound::EditDoorKeywords(ctx, EditorEnvironmentOf(s, kit, view));
+  });
 }
 
 }  // namespace poread::session
