@@ -155,6 +155,7 @@ OutboundHeader NewMessageDefaults(const store::PacketDescription& packet,
   h.ShortMessage = config.Get(config::kUseSmallMsgEditorAsDefault);
   h.ToName = preset.to;
   h.Subject = preset.subject;
+  h.ImportFile = preset.import_file;
   if (target.internet) {
     h.DestAddress = preset.dest_address;
     return h;

@@ -92,6 +92,9 @@ struct NewMessagePreset {
   std::string to;
   std::string subject;
   std::string dest_address;
+  /// A file whose text starts the message (a relative name is looked up as the header
+  /// form's import file is).
+  std::string import_file;
   /// The conference's name in the window title; empty: its long name.
   std::string title_name;
 };

@@ -119,10 +119,12 @@ class Desktop : public DesktopScreen {
   platform::Menu menu_;
   std::optional<platform::MenuRunner> runner_;
   bool first_round_ = true;
+  bool packet_menu_ = false;  // the menu library is the packet's own
 };
 
 bool Desktop::LoadMenu() {
   platform::MenuLoadResult loaded = platform::LoadMenu(s_.menu_file, platform::kDesktopMenuName);
+  packet_menu_ = loaded.ok && s_.menu_file != s_.def_menu_file;
   if (!loaded.ok) loaded = platform::LoadMenu(s_.def_menu_file, platform::kDesktopMenuName);
   // A BBS's own menu library serves one desktop only.
   s_.menu_file = s_.def_menu_file;
@@ -183,7 +185,7 @@ bool Desktop::Run() {
         break;
     }
     runner_->HideSubMenus();
-    DesktopCommandContext context{s_, kit_, *this, r.item};
+    DesktopCommandContext context{s_, kit_, *this, r.item, packet_menu_};
     RunDesktopCommand(code, context);
   }
   if (runner_) runner_->Close();

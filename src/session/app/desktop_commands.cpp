@@ -26,6 +26,7 @@
 #include "session/wiring/mail_tools.h"
 #include "session/wiring/output_services.h"
 #include "session/wiring/packet_screens.h"
+#include "session/wiring/pad_services.h"
 #include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/settings_screens.h"
@@ -49,13 +50,13 @@ void ComesLater(Context& c) {
   }
 }
 
-// Entries 151 to 255 of the user's own menu.
+// Entries 151 to 255 of the user's own menu: their command text is a pad command.
 void RunUserCommand(Context& c) {
   if (c.item == nullptr || c.item->command.empty()) {
     c.kit.screen().Bell();
     return;
   }
-  Notice(c, "Running the commands of your own menu entries");
+  RunUserMenuCommand(c.session, c.kit, c.item->command, c.packet_menu);
 }
 
 void SaveConfiguration(Context& c) {
@@ -212,9 +213,10 @@ constexpr DesktopCommand kCommands[] = {
     {kDesktopBulletins, kNeedsPacket, [](Context& c) { ShowBulletinList(c.session, c.kit); }},
     {kDesktopNewFiles, kNeedsPacket, [](Context& c) { ShowNewFilesList(c.session, c.kit); }},
     {16, kNeedsNothing, [](Context& c) { config::RunCommand(RunContextOf(c.session, c.kit), ""); }},
-    {17, kNeedsPacket, ComesLater},  // BBS services
-    {18, kNeedsPacket, ComesLater},  // file requests
-    {19, kNeedsPacket, ComesLater},  // file uploads
+    {17, kNeedsPacket, [](Context& c) { ShowServicesMenu(c.session, c.kit); }},
+    {18, kNeedsPacket, [](Context& c) { EditFileRequestsOfPacket(c.session, c.kit); }},
+    {19, kNeedsPacket, [](Context& c) { EditUploadsOfPacket(c.session, c.kit); }},
+    {20, kNeedsNothing, [](Context& c) { ShowUserPadMenu(c.session, c.kit); }},
     {21, kNeedsDoorSettings, [](Context& c) { SelectDoorConferences(c.session, c.kit); }},
     {22, kNeedsDoorSettings, [](Context& c) { ChooseDoorArchiver(c.session, c.kit); }},
     {23, kNeedsDoorSettings, [](Context& c) { ChooseDoorProtocol(c.session, c.kit); }},

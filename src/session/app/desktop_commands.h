@@ -47,6 +47,9 @@ struct DesktopCommandContext {
   DesktopScreen& desktop;
   /// The menu entry chosen; null when a key (Esc, Alt-F9, Alt-F10) gave the code.
   const platform::MenuItem* item = nullptr;
+  /// The menu came with the packet (a BBS's menu library): its user commands are the
+  /// BBS's text, not the user's.
+  bool packet_menu = false;
 };
 
 /// One desktop command.

@@ -97,6 +97,19 @@ void ReadPersonalMail(Session& s, Kit& kit) {
   store::ReadPersonalMail(env, true, true);
 }
 
+void ReadConferenceNumber(Session& s, Kit& kit, std::int32_t conference) {
+  if (!MessagesReadable(s)) return;
+  store::ListEnvironment env = MakeListEnvironment(s, kit);
+  store::ConferenceScreens screens = MakeConferenceScreens(s, kit);
+  store::ReadByConference(env, screens, conference);
+}
+
+void ReadPersonalMailOf(Session& s, Kit& kit, bool direct, bool keyword) {
+  if (!MessagesReadable(s)) return;
+  store::ListEnvironment env = MakeListEnvironment(s, kit);
+  store::ReadPersonalMail(env, direct, keyword);
+}
+
 void ReadKeywordMail(Session& s, Kit& kit) {
   if (!MessagesReadable(s)) return;
   store::ListEnvironment env = MakeListEnvironment(s, kit);

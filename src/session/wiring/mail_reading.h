@@ -33,6 +33,10 @@ store::ConferenceScreens MakeConferenceScreens(Session& s, platform::Kit& kit);
 void ReadMailByConference(Session& s, platform::Kit& kit);
 /// Command 3: personal mail (direct and keyword mail).
 void ReadPersonalMail(Session& s, platform::Kit& kit);
+/// The pad command *READ: conference `conference` of the packet, read at once.
+void ReadConferenceNumber(Session& s, platform::Kit& kit, std::int32_t conference);
+/// The pad command *READ PERSONAL: personal mail of the kinds included.
+void ReadPersonalMailOf(Session& s, platform::Kit& kit, bool direct, bool keyword);
 /// Command 145: keyword mail.
 void ReadKeywordMail(Session& s, platform::Kit& kit);
 

@@ -111,9 +111,14 @@ void ReplyToReaderMessage(Session& s, Kit& kit, char kind, const store::ReaderMe
 
 void WriteNewMessageIn(Session& s, Kit& kit, std::int16_t conference,
                        const std::string& title_name) {
+  outbound::NewMessagePreset preset;
+  preset.title_name = title_name;
+  WriteNewMessageWith(s, kit, conference, preset);
+}
+
+void WriteNewMessageWith(Session& s, Kit& kit, std::int16_t conference,
+                         const outbound::NewMessagePreset& preset) {
   Compose(s, kit, [&](outbound::CompositionEnv& env) {
-    outbound::NewMessagePreset preset;
-    preset.title_name = title_name;
     outbound::WriteNewMessage(env, conference, preset);
   });
 }

@@ -27,6 +27,10 @@ void ReplyToReaderMessage(Session& s, platform::Kit& kit, char kind,
 void WriteNewMessageIn(Session& s, platform::Kit& kit, std::int16_t conference,
                        const std::string& title_name = {});
 
+/// A new message into `conference` with fields preset (the pad file's *NEW).
+void WriteNewMessageWith(Session& s, platform::Kit& kit, std::int16_t conference,
+                         const outbound::NewMessagePreset& preset);
+
 /// Desktop command 5: while a packet is open and the reply limit allows, with enough
 /// free disk space, the conference list for writing, then a new message there.
 void WriteNewMessageFromDesktop(Session& s, platform::Kit& kit);

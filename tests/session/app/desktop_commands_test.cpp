@@ -178,19 +178,20 @@ TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText)
     return false;
   };
 
-  platform::MenuItem requests;
-  requests.text = "File requests";
-  DesktopCommandContext context{s, hk.kit(), desktop, &requests};
+  platform::MenuItem unknown;
+  unknown.text = "Something new";
+  DesktopCommandContext context{s, hk.kit(), desktop, &unknown};
   hk.backend().PushKeys({platform::kKeyEnter});
-  RunDesktopCommand(18, context);
-  EXPECT_TRUE(shown("\"File requests\" comes with a later build of the reader."));
+  RunDesktopCommand(99, context);
+  EXPECT_TRUE(shown("\"Something new\" comes with a later build of the reader."));
 
   context.item = nullptr;
   hk.backend().PushKeys({platform::kKeyEnter});
   RunDesktopCommand(99, context);
   EXPECT_TRUE(shown("This command comes with a later build of the reader."));
 
-  // A user entry without its command text beeps; with it, the notice.
+  // A user entry without its command text beeps; with it, its pad command runs (here
+  // one the pad commands do not know, which is shown).
   platform::MenuItem own;
   own.text = "Mine";
   own.key = 200;
@@ -201,10 +202,10 @@ TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText)
   hk.kit().Refresh();  // the bell sounds with the next frame
   EXPECT_EQ(hk.backend().Bells(), bells + 1);
   EXPECT_EQ(hk.backend().ExhaustedReads(), reads);  // no notice waited for a key
-  own.command = "DIR";
+  own.command = "dir  /w";
   hk.backend().PushKeys({platform::kKeyEnter});
   RunDesktopCommand(200, context);
-  EXPECT_TRUE(shown("Running the commands of your own menu entries comes with a later build"));
+  EXPECT_TRUE(shown("DIR /w"));
 
   RunDesktopCommand(134, context);
   EXPECT_EQ(desktop.calls, std::vector<std::string>{"other"});
