@@ -92,11 +92,11 @@ struct NewMessagePreset {
   std::string to;
   std::string subject;
   std::string dest_address;
+  /// The conference's name in the window title; empty: its long name.
+  std::string title_name;
   /// A file whose text starts the message (a relative name is looked up as the header
   /// form's import file is).
   std::string import_file;
-  /// The conference's name in the window title; empty: its long name.
-  std::string title_name;
 };
 
 /// The header of a new message into `target`: every flag cleared but Private (the

@@ -221,7 +221,7 @@ TEST_F(CompositionTest, ChangingAStoredReplyKeepsItsNameAndHold) {
 
   // Holding a stored reply moves it to the held name.
   Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
-    WriteNewMessage(e, kEchoConference, {"a", "b", "", ""});
+    WriteNewMessage(e, kEchoConference, {"a", "b", "", "", ""});
   });
   Run({pf::kKeyF10, 'h'}, [&](CompositionEnv& e) { ModifyStoredReply(e, "!N1.3"); });
   EXPECT_EQ(Stored(), (std::vector<std::string>{"$N1.3", "$R12.3"}));
@@ -242,7 +242,7 @@ TEST_F(CompositionTest, RefusalsBeforeTheForm) {
   // ... but does from the sysop, publicly.
   packet.description.IsSysop = true;
   Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
-    WriteNewMessage(e, kEchoConference, {"all", "Rules", "", ""});
+    WriteNewMessage(e, kEchoConference, {"all", "Rules", "", "", ""});
   });
   ASSERT_EQ(Stored(), std::vector<std::string>{"!N1.3"});
   EXPECT_EQ(ReadStoredReply(Work() / "!N1.3")->header.Attribute & 1, 0);
@@ -256,7 +256,7 @@ TEST_F(CompositionTest, RefusalsBeforeTheForm) {
 
 TEST_F(CompositionTest, AConferenceNoLongerInThePacket) {
   Run({pf::kKeyF10, 's'}, [&](CompositionEnv& e) {
-    WriteNewMessage(e, 42, {"all", "Hi", "", ""});
+    WriteNewMessage(e, 42, {"all", "Hi", "", "", ""});
   });
   EXPECT_TRUE(Showed("New Mail Mail Forum"));
   EXPECT_EQ(Stored(), std::vector<std::string>{"!N1.42"});
@@ -273,7 +273,7 @@ TEST_F(CompositionTest, AFailedStoreKeepsTheText) {
     viewed = lines;
   };
   Run({pf::kKeyF10, 's', 'v', 'h'}, [&](CompositionEnv& e) {
-    WriteNewMessage(e, kEchoConference, {"all", "Hi", "", ""});
+    WriteNewMessage(e, kEchoConference, {"all", "Hi", "", "", ""});
   });
   EXPECT_EQ(problems, std::vector<int>{44});
   ASSERT_GE(viewed.size(), 5u);
@@ -316,7 +316,7 @@ TEST_F(CompositionTest, PrintAndFileWriteTheMessage) {
   hk.backend().PushKeys({pf::kKeyF10, 'p'});
   hk.backend().PushIdle(20);
   Run({'f', pf::kKeyEnter, 'a'}, [&](CompositionEnv& e) {
-    WriteNewMessage(e, kEchoConference, {"all", "Hi", "", ""});
+    WriteNewMessage(e, kEchoConference, {"all", "Hi", "", "", ""});
   });
   EXPECT_TRUE(Stored().empty());
   for (const fs::path& out : {printer, cabinet}) {

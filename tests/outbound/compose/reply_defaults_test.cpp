@@ -230,12 +230,14 @@ TEST(NewMessageDefaults, AddressesByConference) {
     preset.to = "All";
     preset.subject = "Hi";
     preset.dest_address = c.preset_dest;
+    preset.import_file = "letter.txt";
     const OutboundHeader h =
         NewMessageDefaults(Bbs(), config::ConfigRecord{}, Target(c.attr, c.pf), preset);
     EXPECT_EQ(h.OrigAddress, c.orig) << int(c.attr) << " " << int(c.pf);
     EXPECT_EQ(h.DestAddress, c.dest) << int(c.attr) << " " << int(c.pf);
     EXPECT_EQ(h.ToName, "All");
     EXPECT_EQ(h.Subject, "Hi");
+    EXPECT_EQ(h.ImportFile, "letter.txt");
     EXPECT_EQ(h.ReplyToNumber, 0);
     EXPECT_FALSE(h.QuoteMessage);
   }
