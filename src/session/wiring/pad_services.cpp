@@ -28,6 +28,15 @@ constexpr int kShellCommandNotFound = 127;
 constexpr std::uint16_t kServicesHelp = 17;
 constexpr std::uint16_t kPadMenuHelp = 20;
 
+// `file` as it is spelled on disk (any letter case), or as given when it is not there.
+fs::path AsOnDisk(const fs::path& file) {
+  return platform::ResolveNoCase(file).value_or(file);
+}
+
+fs::path WorkFile(const Session& s, std::string_view name) {
+  return AsOnDisk(fs::path(s.work_dir) / name);
+}
+
 outbound::RequestScreenContext RequestContextOf(Session& s, Kit& kit) {
   outbound::RequestScreenContext ctx{kit, s.colours.Get(config::kEntryScreenColours),
                                      s.Text(text::kNoFileRequests), s.Text(text::kNoUploads),
@@ -48,7 +57,7 @@ fs::path UserFile(const Session& s, const fs::path& file) {
 }
 
 void ViewPadFile(Session& s, Kit& kit, const fs::path& named) {
-  const fs::path file = platform::ResolveNoCase(UserFile(s, named)).value_or(UserFile(s, named));
+  const fs::path file = AsOnDisk(UserFile(s, named));
   if (!platform::FileExists(file)) {
     platform::TimedNotice(kit, "The file " + named.string() + " was not found.",
                           outbound::kPadNoticeSeconds);
@@ -59,7 +68,7 @@ void ViewPadFile(Session& s, Kit& kit, const fs::path& named) {
 }
 
 void EditPadFile(Session& s, Kit& kit, const fs::path& named) {
-  const fs::path file = platform::ResolveNoCase(UserFile(s, named)).value_or(UserFile(s, named));
+  const fs::path file = AsOnDisk(UserFile(s, named));
   KitReportView reports(kit);
   config::EditFile(EditorEnvironmentOf(s, kit, reports), file.string());
 }
@@ -103,24 +112,20 @@ void ShowPadMenuOf(Session& s, Kit& kit, const fs::path& file, bool from_packet,
 void EditFileRequestsOfPacket(Session& s, Kit& kit) {
   if (!s.packet_open) return;
   outbound::RequestScreenContext ctx = RequestContextOf(s, kit);
-  const fs::path file = platform::ResolveNoCase(fs::path(s.work_dir) / outbound::kRequestListName)
-                            .value_or(fs::path(s.work_dir) / outbound::kRequestListName);
-  outbound::EditFileRequests(ctx, s.packet.description.FileRequestLimit, file);
+  outbound::EditFileRequests(ctx, s.packet.description.FileRequestLimit,
+                             WorkFile(s, outbound::kRequestListName));
 }
 
 void EditUploadsOfPacket(Session& s, Kit& kit) {
   if (!s.packet_open) return;
   outbound::RequestScreenContext ctx = RequestContextOf(s, kit);
-  const fs::path file = platform::ResolveNoCase(fs::path(s.work_dir) / outbound::kUploadListName)
-                            .value_or(fs::path(s.work_dir) / outbound::kUploadListName);
-  outbound::EditUploads(ctx, s.packet.description.UploadLimit, file);
+  outbound::EditUploads(ctx, s.packet.description.UploadLimit,
+                        WorkFile(s, outbound::kUploadListName));
 }
 
 void ShowServicesMenu(Session& s, Kit& kit) {
   if (!s.packet_open) return;
-  const fs::path file = platform::ResolveNoCase(fs::path(s.work_dir) / outbound::kServicesFileName)
-                            .value_or(fs::path(s.work_dir) / outbound::kServicesFileName);
-  ShowPadMenuOf(s, kit, file, true, kServicesHelp);
+  ShowPadMenuOf(s, kit, WorkFile(s, outbound::kServicesFileName), true, kServicesHelp);
 }
 
 void ShowUserPadMenu(Session& s, Kit& kit) {
@@ -131,8 +136,7 @@ fs::path UserPadFile(const Session& s) {
   const std::string& dir = !s.packet_dir.empty()    ? s.packet_dir
                            : !s.inbound_dir.empty() ? s.inbound_dir
                                                     : s.startup_path;
-  const fs::path file = fs::path(dir) / outbound::kPadFileName;
-  return platform::ResolveNoCase(file).value_or(file);
+  return AsOnDisk(fs::path(dir) / outbound::kPadFileName);
 }
 
 void RunUserMenuCommand(Session& s, Kit& kit, const std::string& command, bool from_packet) {
