@@ -17,6 +17,7 @@
 #include "platform/kit/pick_list.h"
 #include "platform/kit/window.h"
 #include "platform/text/text.h"
+#include "store/conferences/conference_table.h"
 #include "store/messages/conf_ext.h"
 
 namespace poread::outbound {
@@ -43,9 +44,12 @@ void AppendFile(std::ofstream& out, const fs::path& file) {
   out << in.rdbuf();
 }
 
+// A field's value blank-filled to its length; a longer value (a hashed one) is kept whole.
 std::string Field(const FormDef& form, const std::vector<std::string>& values, std::size_t i) {
-  return pf::PadRight(pf::Cut(values[i], static_cast<std::size_t>(form.fields[i].Length())),
-                      static_cast<std::size_t>(form.fields[i].Length()));
+  std::string value = values[i];
+  const auto length = static_cast<std::size_t>(form.fields[i].Length());
+  if (value.size() < length) value.append(length - value.size(), ' ');
+  return value;
 }
 
 std::string TwoDigits(int n) {
@@ -288,7 +292,9 @@ std::string StoreAsMessage(OutboundContext& ctx, const FormRequest& request, con
   const auto net = static_cast<std::int16_t>(d.Address.net);
   if (h.OrigAddress.empty()) h.OrigAddress = store::FormatNetAddress(d.Address);
   ParseOrigin(h, zone, net);
-  ParseDestination(h, zone, net);
+  h.NetmailConf = form.mail_type == FormMailType::kNet ||
+                  (ctx.packet.conferences.PacketAttrOf(*conference) & store::paNetmailArea) != 0;
+  if (h.NetmailConf) ParseDestination(h, zone, net);
   h.Private = (form.attributes & kFormPrivate) != 0;
   h.Crash = (form.attributes & kFormCrash) != 0;
   h.FileAttach = (form.attributes & kFormAttach) != 0;
@@ -297,7 +303,6 @@ std::string StoreAsMessage(OutboundContext& ctx, const FormRequest& request, con
   h.FileRequest = (form.attributes & kFormRequest) != 0;
   h.Direct = form.direct;
   h.Immediate = form.immediate;
-  h.NetmailConf = form.mail_type == FormMailType::kNet;
   h.ReplyToNumber = request.is_reply ? request.reply_to : 0;
 
   const std::string ext = store::EncodeConfExt(*conference, d.WideConfNumbers);
@@ -418,7 +423,7 @@ std::vector<std::string> StoreForm(OutboundContext& ctx, const FormServices& ser
       if (!out) continue;
       std::ifstream prolog_in;
       if (!storage.prolog.empty()) prolog_in.open(storage.prolog, std::ios::binary);
-      if (prolog_in) {
+      if (prolog_in.is_open()) {
         for (const std::string& line : ReadLines(storage.prolog)) {
           out << FillFieldReferences(line, form, values) << "\r\n";
         }

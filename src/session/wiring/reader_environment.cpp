@@ -13,6 +13,7 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
+#include "session/wiring/form_filling.h"
 #include "session/wiring/output_services.h"
 #include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
@@ -116,6 +117,7 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
   };
   AddWritingActions(env.actions, s, kit);
   AddScriptWindows(env, s, kit);
+  AddFormAction(env.actions, s, kit);
   return env;
 }
 
