@@ -201,5 +201,17 @@ TEST_F(FormFileTest, InternalBlocksGoToScratchFilesAndNamesStayBesideTheForm) {
   EXPECT_TRUE(fs::exists(dir_ / "scratch" / "KEEP.TXT"));
 }
 
+TEST_F(FormFileTest, TheShippedSampleFormReadsCleanly) {
+  const FormRead read = ReadFormFile(fs::path(POREAD_SOURCE_DIR) / "data" / "SURVEY.FRM",
+                                     dir_ / "store", dir_ / "scratch");
+  ASSERT_TRUE(read.ok);
+  EXPECT_TRUE(read.problems.empty());
+  EXPECT_EQ(read.form.fields.size(), 5U);
+  ASSERT_EQ(read.form.storages.size(), 1U);
+  EXPECT_EQ(read.form.storage_type, FormStorageType::kFido);
+  EXPECT_EQ(read.form.conference, "0");
+  EXPECT_TRUE(fs::exists(read.form.storages[0].prolog));
+}
+
 }  // namespace
 }  // namespace poread::outbound
