@@ -380,7 +380,6 @@ void RemoveFormScratchFiles(const fs::path& dir) {
 
 FormWindow ParseFormWindow(std::string_view text, int screen_rows) {
   FormWindow w;
-  w.bottom = screen_rows;
   const std::vector<std::string> pieces = Pieces(text);
   const auto at = [&](std::size_t i, int fallback) {
     return i < pieces.size() ? NumberOrColour(pieces[i]) : fallback;
@@ -388,7 +387,8 @@ FormWindow ParseFormWindow(std::string_view text, int screen_rows) {
   w.left = std::clamp(at(0, 1), 1, 80);
   w.top = std::clamp(at(1, 1), 1, screen_rows);
   w.right = std::clamp(at(2, 80), w.left, 80);
-  w.bottom = std::clamp(at(3, screen_rows), w.top, screen_rows);
+  // Without a bottom row the window stops above the desktop's status line.
+  w.bottom = std::clamp(at(3, screen_rows - 1), w.top, screen_rows);
   for (std::size_t i = 0; i < w.colours.size(); ++i) w.colours[i] = at(4 + i, 0);
   return w;
 }

@@ -125,7 +125,8 @@ FormRead ReadFormFile(const std::filesystem::path& file, const std::filesystem::
 void RemoveFormScratchFiles(const std::filesystem::path& dir);
 
 /// The window's corners and colours from the WINDOW text: left, top, right, bottom
-/// (defaults 1, 1, 80, `screen_rows`), then up to four colours (0: not given).
+/// (defaults 1, 1, 80 and the row above the status line, `screen_rows` - 1), then up to
+/// four colours (0: not given): window and prompts, fields, the current field, title.
 struct FormWindow {
   int left = 1, top = 1, right = 80, bottom = 25;
   std::array<int, 4> colours{};
