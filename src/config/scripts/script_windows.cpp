@@ -29,7 +29,9 @@ constexpr ColourName kColourNames[] = {
 constexpr std::array<std::int32_t, 6> kMakeColours = {15, 1, 15, 0, 14, 1};
 constexpr int kSirenSweepMs = 1500;
 
-std::int32_t PieceValue(std::string_view piece) {
+}  // namespace
+
+std::int32_t ScriptNumberOrColour(std::string_view piece) {
   std::int32_t value = 0;
   const char* first = piece.data();
   const char* last = piece.data() + piece.size();
@@ -41,6 +43,8 @@ std::int32_t PieceValue(std::string_view piece) {
   }
   return 0;
 }
+
+namespace {
 
 std::uint8_t AttrOf(std::int32_t fg, std::int32_t bg) {
   return static_cast<std::uint8_t>((bg * 16 + fg) & 0xFF);
@@ -67,7 +71,7 @@ void ReadScriptNumbers(std::string_view text, ScriptRunState& run) {
     while (i < upper.size() && upper[i] != ' ' && upper[i] != ',' && upper[i] != '\t') ++i;
     if (i == start) break;
     run.numbers[static_cast<std::size_t>(run.count)] =
-        PieceValue(std::string_view(upper).substr(start, i - start));
+        ScriptNumberOrColour(std::string_view(upper).substr(start, i - start));
     ++run.count;
   }
 }
@@ -186,22 +190,17 @@ void ScriptDisplay::ReadNumbers(std::string_view text) {
 void ScriptDisplay::Make() {
   int x1 = Slot(1), y1 = Slot(2), x2 = Slot(3), y2 = Slot(4);
   std::string title = run_.title;
-  if (x1 < 1 || x1 > kScriptCols) {
-    x1 = 1;
-    title = " Error with X1 ";
-  }
-  if (x2 < x1 || x2 > kScriptCols) {
-    x2 = kScriptCols;
-    title = " Error with X3 ";
-  }
-  if (y1 < 1 || y1 > kScriptRows) {
-    y1 = 1;
-    title = " Error with Y1 ";
-  }
-  if (y2 < y1 || y2 > kScriptRows) {
-    y2 = kScriptRows;
-    title = " Error with Y2 ";
-  }
+  // A corner out of its range is put right, and the title says which one was.
+  const auto correct = [&title](int& value, int low, int high, int fallback,
+                                std::string_view name) {
+    if (value >= low && value <= high) return;
+    value = fallback;
+    title = " Error with " + std::string(name) + " ";
+  };
+  correct(x1, 1, kScriptCols, 1, "X1");
+  correct(x2, x1, kScriptCols, kScriptCols, "X3");
+  correct(y1, 1, kScriptRows, 1, "Y1");
+  correct(y2, y1, kScriptRows, kScriptRows, "Y2");
   const pf::WindowColors colours{AttrOf(Slot(5), Slot(6)), AttrOf(Slot(7), Slot(8)),
                                  AttrOf(Slot(9), Slot(10))};
   pf::Window& window =

@@ -133,6 +133,10 @@ class ScriptDisplay {
   bool attr_set_ = false;
 };
 
+/// One piece of a number argument, in capitals: a decimal number (an optional "+"), else
+/// the value of a colour name, else 0.
+std::int32_t ScriptNumberOrColour(std::string_view piece);
+
 /// Reads a number argument the way the commands do: trimmed, in capitals, split at blanks
 /// and commas, each piece a decimal number or a colour name. Fills `run.numbers` from the
 /// first slot and sets `run.count`.

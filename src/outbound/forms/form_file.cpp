@@ -6,6 +6,7 @@
 #include <functional>
 #include <system_error>
 
+#include "config/scripts/script_windows.h"
 #include "platform/text/text.h"
 
 namespace poread::outbound {
@@ -17,6 +18,13 @@ namespace pf = platform;
 constexpr std::size_t kLineLength = 255;
 constexpr std::string_view kCommentStarts = "!#$:;";
 constexpr std::string_view kScratchMarks[] = {"$PROLOG$", "$EPILOG$", "$CHLIST$"};
+
+// A line's first word in capitals and the trimmed rest.
+std::pair<std::string, std::string_view> SplitKeyword(std::string_view trimmed) {
+  const std::size_t blank = trimmed.find_first_of(" \t");
+  if (blank == std::string_view::npos) return {pf::Upper(trimmed), {}};
+  return {pf::Upper(trimmed.substr(0, blank)), pf::TrimBlanksAndTabs(trimmed.substr(blank))};
+}
 
 bool IsComment(std::string_view line) {
   return line.empty() || kCommentStarts.find(line.front()) != std::string_view::npos;
@@ -49,23 +57,8 @@ std::string Capped(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, width));
 }
 
-struct ColourName {
-  std::string_view name;
-  int value;
-};
-constexpr ColourName kColourNames[] = {
-    {"BLUE", 1},        {"GREEN", 2},       {"CYAN", 3},       {"RED", 4},
-    {"MAGENTA", 5},     {"BROWN", 6},       {"LIGHTGRAY", 7},  {"DARKGRAY", 8},
-    {"LIGHTBLUE", 9},   {"LIGHTGREEN", 10}, {"LIGHTCYAN", 11}, {"LIGHTRED", 12},
-    {"LIGHTMAGEN", 13}, {"YELLOW", 14},     {"WHITE", 15},     {"BLINK", 16},
-};
-
 int NumberOrColour(std::string_view piece) {
-  const std::string upper = pf::Upper(piece);
-  for (const ColourName& colour : kColourNames) {
-    if (colour.name == upper) return colour.value;
-  }
-  return Number(piece);
+  return config::ScriptNumberOrColour(pf::Upper(pf::TrimBlanks(piece)));
 }
 
 // A file a form names is looked for, and written, only beside the form: a form that came
@@ -91,11 +84,7 @@ class Reader {
     while (Next(line)) {
       const std::string_view trimmed = pf::TrimBlanksAndTabs(line);
       if (IsComment(trimmed)) continue;
-      const std::size_t blank = trimmed.find_first_of(" \t");
-      const std::string keyword = pf::Upper(trimmed.substr(0, blank));
-      const std::string_view value = blank == std::string_view::npos
-                                         ? std::string_view()
-                                         : pf::TrimBlanksAndTabs(trimmed.substr(blank));
+      const auto [keyword, value] = SplitKeyword(trimmed);
       Keyword(keyword, value);
     }
     result_.ok = true;
@@ -234,11 +223,7 @@ class Reader {
     while (Next(line)) {
       const std::string_view trimmed = pf::TrimBlanksAndTabs(line);
       if (IsComment(trimmed)) continue;
-      const std::size_t blank = trimmed.find_first_of(" \t");
-      const std::string keyword = pf::Upper(trimmed.substr(0, blank));
-      const std::string_view raw = blank == std::string_view::npos
-                                       ? std::string_view()
-                                       : pf::TrimBlanksAndTabs(trimmed.substr(blank));
+      const auto [keyword, raw] = SplitKeyword(trimmed);
       if (keyword == "ENDFIELD") {
         ended = true;
         break;
