@@ -17,6 +17,7 @@
 #include "config/record/colour_record.h"
 #include "config/record/config_record.h"
 #include "config/record/saved_settings.h"
+#include "config/scripts/script_windows.h"
 #include "intake/archives/archiver_table.h"
 #include "intake/archives/intake_env.h"
 #include "intake/lifecycle/packet_lifecycle.h"
@@ -141,6 +142,8 @@ struct Session {
   /// The reader's switches and the places of the subject and participant lists, kept
   /// for the run.
   store::ReaderRunState reader;
+  /// The scripted windows' title and number slots, kept for the run.
+  config::ScriptRunState scripts;
   /// The tagline stolen from a message and not yet used, kept for the run.
   outbound::PendingTagline stolen_tagline;
   /// Words the reader highlights (the door keywords while personal or keyword mail is

@@ -1,16 +1,21 @@
 #include "session/wiring/reader_environment.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "config/editors/message_editor.h"
 #include "config/runner/command_runner.h"
+#include "config/scripts/script_windows.h"
 #include "output/viewer/ansi_display.h"
 #include "platform/kit/window.h"
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
-#include "session/wiring/reply_flows.h"
+#include "session/wiring/form_filling.h"
 #include "session/wiring/output_services.h"
+#include "session/wiring/reply_flows.h"
 #include "session/wiring/session_contexts.h"
 #include "session/wiring/speech_wiring.h"
 
@@ -34,6 +39,18 @@ store::DecodeOptions ReaderDecodeOptions(const Session& s) {
 store::JumpListContext JumpContextOf(Session& s, Kit& kit) {
   store::JumpListContext context{kit, s.colours.Get(config::kPickListColours), {}, {}, s.speech};
   return context;
+}
+
+// The scripted windows of the messages shown, sharing the reader's switches.
+void AddScriptWindows(store::ReaderEnvironment& env, Session& s, Kit& kit) {
+  auto display = std::make_shared<config::ScriptDisplay>(
+      kit, s.config, s.scripts,
+      config::ScriptShared{&s.reader.keep_script_windows, &s.reader.ansi, &s.reader.form_pending,
+                           &s.reader.form_name});
+  display->SetDelay([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+  display->SetMessageColours(s.colours.Get(config::kDialogColours));
+  env.offer_script_line = [display](std::string_view line) { return display->Offer(line); };
+  env.close_script_windows = [display] { display->CloseAll(); };
 }
 
 }  // namespace
@@ -99,6 +116,8 @@ store::ReaderEnvironment ReaderEnvironmentOf(Session& s, Kit& kit) {
     ShowAnsiLines(s, kit, lines);
   };
   AddWritingActions(env.actions, s, kit);
+  AddScriptWindows(env, s, kit);
+  AddFormAction(env.actions, s, kit);
   return env;
 }
 

@@ -84,6 +84,7 @@ bool Arrive(ReaderState& r) {
   r.page.top = 0;
   r.page.cursor_row = r.FirstTextRow();
   r.page.cursor_col = 1;
+  env.CloseScriptWindows();
   DrawHeader(r);
   DrawButtonBar(r);
   if (env.speech) {
@@ -96,6 +97,7 @@ bool Arrive(ReaderState& r) {
 
 // Leaving a message marks it read, in the index and in the list.
 void Leave(ReaderState& r) {
+  r.env.CloseScriptWindows();
   r.index_entry.Status = static_cast<std::uint8_t>(r.index_entry.Status | stRead);
   r.StoreIndexEntry();
   r.decoded = DecodedMessage{};

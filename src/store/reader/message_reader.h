@@ -214,11 +214,17 @@ struct ReaderEnvironment {
   std::function<void(session::ReportKind kind, int number, std::string_view text)> report;
   /// The scripted-window facility: true when it consumed the line. Empty: no scripts.
   std::function<bool(std::string_view line)> offer_script_line;
+  /// Erases the script windows still open and starts the facility over; called when a
+  /// message is shown, left, or drawn again from its start. May be empty.
+  std::function<void()> close_script_windows;
   ReaderDrawing drawing;
   ReaderActions actions;
 
   void Bell() const;
   void Speak(std::string_view text) const;
+  void CloseScriptWindows() const {
+    if (close_script_windows) close_script_windows();
+  }
 };
 
 /// `Read`: shows message `position` of `list` and the ones the user moves to, until the

@@ -401,7 +401,12 @@ TEST_F(ReaderTest, ScriptLinesAndForms) {
   };
   int forms = 0;
   env->actions.fill_form = [&](const std::filesystem::path&, const ReaderMessage&) { ++forms; };
+  // The script windows go when the message is shown, drawn again from its start by W,
+  // and left.
+  int closed = 0;
+  env->close_script_windows = [&closed] { ++closed; };
   Read(2, {pf::CharKey('Y'), pf::CharKey('w'), pf::kKeyEsc});
+  EXPECT_EQ(closed, 3);
   EXPECT_EQ(forms, 1);
   EXPECT_TRUE(Shown("Fill in the survey?"));
   ASSERT_GE(frames.size(), 3u);

@@ -94,6 +94,7 @@ Move Help(ReaderState& r, Key) {
 
 // A switch that changes how the text is drawn shows it again from its start.
 Move FromTheStart(ReaderState& r) {
+  r.env.CloseScriptWindows();
   r.page.cursor_row = r.FirstTextRow();
   ShowPageFrom(r, 0);
   return Move::kStay;
