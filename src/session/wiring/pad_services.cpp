@@ -11,6 +11,7 @@
 #include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
 #include "session/wiring/editor_services.h"
+#include "session/wiring/form_filling.h"
 #include "session/wiring/mail_reading.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/reply_flows.h"
@@ -178,10 +179,8 @@ outbound::PadActions PadActionsOf(Session& s, Kit& kit, bool from_packet) {
 }
 
 void FillPadForm(Session& s, Kit& kit, const fs::path& form) {
-  (void)s;
-  platform::TimedNotice(
-      kit, "This reader cannot fill in forms, so " + form.filename().string() + " was not opened.",
-      outbound::kPadNoticeSeconds);
+  std::string stored;
+  FillForm(s, kit, form, -1, 0, false, s.work_dir, stored);
 }
 
 std::string ProgramNotFoundText(const std::string& command) {
