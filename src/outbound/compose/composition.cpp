@@ -670,7 +670,9 @@ bool Composition::WriteForwardText(const AnsweredMessage& source, bool comments)
   }
   block.comments = comments;
   block.commenter = h_.FromName;
-  block.commenter_address = h_.OrigAddress;
+  // A packet without a netmail address has nothing to put in the parentheses.
+  const ParsedAddress origin = ParseAddress(h_.OrigAddress, Zone(), Net());
+  if (origin.net != 0 || origin.node != 0) block.commenter_address = h_.OrigAddress;
   block.closing_text = ctx_.Text(text_id::kForwardCommentsLine);
   block.end_marker = store::EndMarkerOr(ctx_.Text(text_id::kEndOfMessageMarker));
   const std::string all = ForwardText(block, source.lines);

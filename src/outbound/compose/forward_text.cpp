@@ -76,7 +76,7 @@ std::string ForwardText(const ForwardBlock& block, const std::vector<std::string
   if (!block.forum.empty()) line("* Original: FORUM.... " + block.forum);
   line("* Forwarded by Caldin Pondra ");
   if (block.comments) {
-    line("* Additional Comments by " + block.commenter + " (" + block.commenter_address + ")");
+    line("* Additional Comments by " + WithAddress(block.commenter, block.commenter_address));
   }
   line("");
   for (const std::string& text : lines) {

@@ -6,7 +6,7 @@
 //   "* Original: TO....... " recipient [" (" address ")"]
 //   "* Original: FORUM.... " forum            (left out when there is no forum name)
 //   "* Forwarded by Caldin Pondra "
-//   "* Additional Comments by " name " (" address ")"   (only with comments)
+//   "* Additional Comments by " name [" (" address ")"]   (only with comments)
 //   ""
 //   the original's lines: control lines (byte 1) and the end-of-message marker left
 //   out; a line starting "---" (tear line) or " * " (origin line) gets "!" as its
@@ -35,7 +35,7 @@ struct ForwardBlock {
   /// end.
   bool comments = false;
   std::string commenter;
-  std::string commenter_address;
+  std::string commenter_address;  ///< empty: no address is shown
   /// The closing line with "%s" for the commenter; empty: "-- " name " Has Additional
   /// Comments --".
   std::string closing_text;

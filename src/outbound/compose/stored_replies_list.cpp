@@ -153,7 +153,6 @@ int StoredRepliesList::Interact(pf::Window& window) {
   for (;;) {
     const pf::Key key = kit_.WaitKey();
     pos_ = list.Position();
-    if (key == pf::kKeyEnter) return button_;
     if (key == pf::kKeyEsc || key == pf::kKeyMouseRight) return kExit;
     if (key == pf::kKeyLeft || key == pf::kKeyShiftTab || key == pf::kKeyRight ||
         key == pf::kKeyTab) {
@@ -162,20 +161,29 @@ int StoredRepliesList::Interact(pf::Window& window) {
       DrawButtons(window);
       continue;
     }
-    if (key == pf::kKeyMouseLeft) {
-      if (const int hit = ButtonAt(kit_.mouse().pos); hit >= 0) return button_ = hit;
-    }
+    int pressed = -1;
+    if (key == pf::kKeyEnter) pressed = button_;
+    if (key == pf::kKeyMouseLeft) pressed = ButtonAt(kit_.mouse().pos);
     if (pf::IsCharKey(key) && pf::ToUpper(static_cast<char>(pf::KeyChar(key))) == 'H') {
       HoldOrRelease();
       list.Draw();
       continue;
     }
-    if (const int hot = ButtonForKey(key); hot >= 0) return button_ = hot;
-    const pf::PickAction action = list.HandleKey(key, kit_.mouse().pos);
-    pos_ = list.Position();
-    if (action == pf::PickAction::kChosen) return button_;
-    if (action == pf::PickAction::kCancel) return kExit;
-    if (action == pf::PickAction::kHelp && env_.form.help) env_.form.help(0);
+    if (pressed < 0) pressed = ButtonForKey(key);
+    if (pressed >= 0) button_ = pressed;
+    if (pressed < 0) {
+      const pf::PickAction action = list.HandleKey(key, kit_.mouse().pos);
+      pos_ = list.Position();
+      if (action == pf::PickAction::kChosen) pressed = button_;
+      if (action == pf::PickAction::kCancel) return kExit;
+      if (action == pf::PickAction::kHelp && env_.form.help) env_.form.help(0);
+    }
+    if (pressed < 0) continue;
+    // Deleting asks over the list; the other buttons need the screen.
+    if (pressed != kDelete) return pressed;
+    Delete();
+    DrawButtons(window);
+    list.Draw();
   }
 }
 
@@ -198,7 +206,6 @@ void StoredRepliesList::Run() {
       case kView: View(); break;
       case kPrint: Print(); break;
       case kFile: File(); break;
-      case kDelete: Delete(); break;
       default: return;
     }
   }
