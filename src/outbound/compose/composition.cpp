@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "config/picklists/pick_list_file.h"
-#include "outbound/compose/forward_text.h"
 #include "intake/archives/file_copy.h"
+#include "outbound/compose/forward_text.h"
 #include "outbound/macros/text_macros.h"
 #include "outbound/replies/reply_files.h"
 #include "outbound/replies/stored_reply.h"
@@ -649,7 +649,8 @@ std::string Composition::ForwardDestination(const AnsweredMessage& source) const
   ParsedAddress dest{static_cast<std::int16_t>(mh.OrigZone != 0 ? mh.OrigZone : bbs.zone),
                      static_cast<std::int16_t>(mh.OrigNet != 0 ? mh.OrigNet : bbs.net),
                      static_cast<std::int16_t>(mh.OrigNode != 0 ? mh.OrigNode : bbs.node), 0, ""};
-  const std::string_view intl = pf::TrimControlsAndBlanks(source.kludges.Get(store::KludgeKind::kIntl));
+  const std::string_view intl =
+      pf::TrimControlsAndBlanks(source.kludges.Get(store::KludgeKind::kIntl));
   if (const std::size_t blank = intl.find(' '); blank != std::string_view::npos) {
     const std::string_view second = pf::TrimControlsAndBlanks(intl.substr(blank));
     const std::string_view word = second.substr(0, second.find(' '));
@@ -727,11 +728,11 @@ void Composition::Forward(const AnsweredMessage& source) {
   request_ = FormRequest(target_.netmail ? "Matrix Forward Mail" : "Forward Mail", true, false,
                          Packet().UserName);
   if (!RunForm(request_)) return;
-  stored_name_ =
-      NextNewMessageName(ctx_.work_dir, store::EncodeConfExt(target_.number, Packet().WideConfNumbers));
+  stored_name_ = NextNewMessageName(ctx_.work_dir,
+                                    store::EncodeConfExt(target_.number, Packet().WideConfNumbers));
 
-  const pf::Answer answer = pf::AskYesNoOrEscape(ctx_.kit(), kForwardCommentsQuestion, false,
-                                                 ctx_.dialog_colours);
+  const pf::Answer answer =
+      pf::AskYesNoOrEscape(ctx_.kit(), kForwardCommentsQuestion, false, ctx_.dialog_colours);
   if (answer == pf::Answer::kEscape) return;
   const bool comments = answer == pf::Answer::kYes;
   if (!WriteForwardText(source, comments)) return;
@@ -746,7 +747,6 @@ void Composition::Forward(const AnsweredMessage& source) {
   pf::TimedNotice(ctx_.kit(), std::string(kForwardedNotice) + std::to_string(target_.number),
                   kShortNoticeSeconds);
 }
-
 
 }  // namespace
 

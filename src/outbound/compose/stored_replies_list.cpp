@@ -3,9 +3,9 @@
 #include <array>
 #include <system_error>
 
-#include "output/print/message_writer.h"
 #include "outbound/replies/reply_files.h"
 #include "outbound/replies/stored_reply_reader.h"
+#include "output/print/message_writer.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/notice.h"
 #include "platform/kit/pick_list.h"
@@ -46,8 +46,7 @@ struct Entry {
 
 class StoredRepliesList {
  public:
-  explicit StoredRepliesList(CompositionEnv& env)
-      : env_(env), ctx_(env.out), kit_(env.out.kit()) {}
+  explicit StoredRepliesList(CompositionEnv& env) : env_(env), ctx_(env.out), kit_(env.out.kit()) {}
 
   void Run();
 
@@ -90,8 +89,7 @@ std::optional<std::string> StoredRepliesList::LineOf(const std::string& name) co
   if (!conference) return std::nullopt;
   const std::optional<StoredReply> reply = ReadStoredReply(ctx_.work_dir / name);
   if (!reply) return std::nullopt;
-  const std::string short_name =
-      store::ShortName(ctx_.packet.conferences, *conference).short_name;
+  const std::string short_name = store::ShortName(ctx_.packet.conferences, *conference).short_name;
   return StoredReplyListLine(short_name, reply->header, IsHeldName(name));
 }
 
@@ -143,7 +141,9 @@ void StoredRepliesList::DrawButtons(pf::Window& window) const {
 int StoredRepliesList::Interact(pf::Window& window) {
   pf::PickListSpec spec;
   spec.count = static_cast<std::int32_t>(entries_.size());
-  spec.item_text = [this](std::int32_t i) { return entries_[static_cast<std::size_t>(i - 1)].line; };
+  spec.item_text = [this](std::int32_t i) {
+    return entries_[static_cast<std::size_t>(i - 1)].line;
+  };
   spec.show_cursor = static_cast<bool>(env_.form.speak);
   const pf::ScreenRect inner = window.Inner();
   const pf::ScreenRect area{inner.top + 1, inner.left, inner.top + kListRows, inner.right};
@@ -202,11 +202,20 @@ void StoredRepliesList::Run() {
       pressed = Interact(window.get());
     }
     switch (pressed) {
-      case kModify: Modify(); break;
-      case kView: View(); break;
-      case kPrint: Print(); break;
-      case kFile: File(); break;
-      default: return;
+      case kModify:
+        Modify();
+        break;
+      case kView:
+        View();
+        break;
+      case kPrint:
+        Print();
+        break;
+      case kFile:
+        File();
+        break;
+      default:
+        return;
     }
   }
 }
@@ -249,16 +258,19 @@ void StoredRepliesList::Modify() {
 void StoredRepliesList::View() {
   const std::string name = Current().name;
   if (!Readable(name)) return;
-  if (!env_.view || env_.printing == nullptr) {
+  if (!env_.view) {
     kit_.screen().Bell();
     return;
   }
+  // Shown as it would be printed.
+  const store::DecodeOptions decode =
+      env_.printing != nullptr ? env_.printing->decode : store::DecodeOptions{};
   const std::optional<output::StoredReplyText> reply =
-      output::ReadStoredReplyText(ctx_.work_dir / name, env_.printing->decode);
+      output::ReadStoredReplyText(ctx_.work_dir / name, decode);
   if (!reply) return;
   const std::int16_t conference = ConferenceOf(name).value_or(0);
-  std::vector<std::string> lines = output::HeadingLines(
-      output::StoredReplyHeading(&ctx_.packet, conference, 0, reply->header));
+  std::vector<std::string> lines =
+      output::HeadingLines(output::StoredReplyHeading(&ctx_.packet, conference, 0, reply->header));
   lines.insert(lines.end(), reply->lines.begin(), reply->lines.end());
   env_.view(lines, name);
 }

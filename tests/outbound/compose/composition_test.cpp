@@ -405,11 +405,10 @@ TEST_F(ForwardTest, WithoutCommentsTheCopyIsStoredAtOnce) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->header.To, "All");
   EXPECT_EQ(stored->header.Subject, "RE: hello");
-  EXPECT_NE(Text("!N1.3").find(std::string(kBlock) +
-                               "\r\n"
-                               "Hello there.\r\n"
-                               "-!- Tosser 1.0\r\n"
-                               " ! Origin: Far away (1:2/3)\r\n"),
+  EXPECT_NE(Text("!N1.3").find(std::string(kBlock) + "\r\n"
+                                                     "Hello there.\r\n"
+                                                     "-!- Tosser 1.0\r\n"
+                                                     " ! Origin: Far away (1:2/3)\r\n"),
             std::string::npos)
       << Text("!N1.3");
   EXPECT_EQ(packet.description.ReplyCounter, 1);

@@ -101,9 +101,9 @@ TEST(ForwardText, AddressesOfTheOriginal) {
   };
   const Case cases[] = {
       {2, 345, 6, "", "2:345/6"},
-      {0, 345, 6, "", "1:345/6"},                     // zone 0 is the packet's
+      {0, 345, 6, "", "1:345/6"},  // zone 0 is the packet's
       {0, 0, 0, "3:33/44.5@fidonet abcd", "3:33/44.5@fidonet"},
-      {0, 0, 0, "<1234@example.org>", ""},            // not a network address
+      {0, 0, 0, "<1234@example.org>", ""},  // not a network address
       {0, 0, 0, "", ""},
   };
   for (const Case& c : cases) {
