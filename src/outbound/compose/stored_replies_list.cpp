@@ -32,6 +32,7 @@ constexpr int kNoticeSeconds = 10;
 constexpr int kEmptySeconds = 5;
 constexpr char kModifiedMark = 'M';
 constexpr char kDeletedMark = 'K';
+constexpr int kListHelp = 6;  // the help topic of the desktop command
 
 // Labels for a language file whose texts were emptied.
 constexpr std::array<std::string_view, kButtons> kFallbackButtons = {"Modify", "View",   "Print",
@@ -176,7 +177,7 @@ int StoredRepliesList::Interact(pf::Window& window) {
       pos_ = list.Position();
       if (action == pf::PickAction::kChosen) pressed = button_;
       if (action == pf::PickAction::kCancel) return kExit;
-      if (action == pf::PickAction::kHelp && env_.form.help) env_.form.help(0);
+      if (action == pf::PickAction::kHelp && env_.form.help) env_.form.help(kListHelp);
     }
     if (pressed < 0) continue;
     // Deleting asks over the list; the other buttons need the screen.
