@@ -85,6 +85,32 @@ class RepliesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitFor("Reading # 1 of 2")) << tmux.ScreenText();
   }
 
+  // In the editor: `line` added at the end of the text, then up to the "Message Ready"
+  // menu.
+  void AddLineAndFinish(TmuxSession& tmux, const std::string& line) {
+    ASSERT_TRUE(tmux.WaitFor("Message Text")) << tmux.ScreenText();
+    tmux.Keys({"C-End", "End", "Enter"});
+    tmux.Type(line);
+    tmux.Keys({"F10"});
+    ASSERT_TRUE(tmux.WaitFor("Message Ready")) << tmux.ScreenText();
+  }
+
+  // From the reader: F, the conference `moves` away from the message's own, the copy
+  // addressed to the sysop, and `answer` to the comments question.
+  void ForwardToSysop(TmuxSession& tmux, const std::vector<std::string>& moves,
+                      const std::string& answer) {
+    tmux.Keys({"f"});
+    ASSERT_TRUE(tmux.WaitFor("Conference Selection")) << tmux.ScreenText();
+    tmux.Keys(moves);
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Forward Mail")) << tmux.ScreenText();
+    tmux.Keys({"Enter"});
+    tmux.Type("Sysop");
+    tmux.Keys({"F10"});
+    ASSERT_TRUE(tmux.WaitFor("your own comments?")) << tmux.ScreenText();
+    tmux.Keys({answer});
+  }
+
   fs::path fixtures;
   ScratchDir dir_;
   fs::path cfg_;
@@ -273,43 +299,18 @@ TEST_F(RepliesEndToEnd, StoredRepliesListAndForwarding) {
   tmux->Keys({"r"});
   ASSERT_TRUE(tmux->WaitFor("Reply Mail")) << tmux->ScreenText();
   tmux->Keys({"F10"});
-  ASSERT_TRUE(tmux->WaitFor("Message Text")) << tmux->ScreenText();
-  tmux->Keys({"C-End", "End", "Enter"});
-  tmux->Type("My reply.");
-  tmux->Keys({"F10"});
-  ASSERT_TRUE(tmux->WaitFor("Message Ready")) << tmux->ScreenText();
+  AddLineAndFinish(*tmux, "My reply.");
   tmux->Keys({"s"});
   ASSERT_TRUE(tmux->WaitFor("YOU REPLIED")) << tmux->ScreenText();
 
   // F with a comment, into conference 0.
-  tmux->Keys({"f"});
-  ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
-  tmux->Keys({"Up", "Enter"});
-  ASSERT_TRUE(tmux->WaitFor("Forward Mail")) << tmux->ScreenText();
-  tmux->Keys({"Enter"});
-  tmux->Type("Sysop");
-  tmux->Keys({"F10"});
-  ASSERT_TRUE(tmux->WaitFor("your own comments?")) << tmux->ScreenText();
-  tmux->Keys({"y"});
-  ASSERT_TRUE(tmux->WaitFor("Message Text")) << tmux->ScreenText();
-  tmux->Keys({"C-End", "End", "Enter"});
-  tmux->Type("My comment.");
-  tmux->Keys({"F10"});
-  ASSERT_TRUE(tmux->WaitFor("Message Ready")) << tmux->ScreenText();
+  ForwardToSysop(*tmux, {"Up"}, "y");
+  AddLineAndFinish(*tmux, "My comment.");
   tmux->Keys({"s"});
   ASSERT_TRUE(tmux->WaitFor("YOU REPLIED")) << tmux->ScreenText();
   // Two copies without comments, into conferences 1 and 0.
-  for (const char* move : {"Enter", "Up"}) {
-    tmux->Keys({"f"});
-    ASSERT_TRUE(tmux->WaitFor("Conference Selection")) << tmux->ScreenText();
-    if (std::string(move) == "Up") tmux->Keys({"Up"});
-    tmux->Keys({"Enter"});
-    ASSERT_TRUE(tmux->WaitFor("Forward Mail")) << tmux->ScreenText();
-    tmux->Keys({"Enter"});
-    tmux->Type("Sysop");
-    tmux->Keys({"F10"});
-    ASSERT_TRUE(tmux->WaitFor("your own comments?")) << tmux->ScreenText();
-    tmux->Keys({"n"});
+  for (const std::vector<std::string>& moves : {std::vector<std::string>{}, {"Up"}}) {
+    ForwardToSysop(*tmux, moves, "n");
     ASSERT_TRUE(tmux->WaitFor("Message Forwarded to Area #")) << tmux->ScreenText();
     tmux->Keys({"Escape"});
     ASSERT_TRUE(tmux->WaitFor("YOU REPLIED")) << tmux->ScreenText();
@@ -328,11 +329,7 @@ TEST_F(RepliesEndToEnd, StoredRepliesListAndForwarding) {
   tmux->Keys({"End", "m"});
   ASSERT_TRUE(tmux->WaitFor("Modify Mail")) << tmux->ScreenText();
   tmux->Keys({"F10"});
-  ASSERT_TRUE(tmux->WaitFor("Message Text")) << tmux->ScreenText();
-  tmux->Keys({"C-End", "End", "Enter"});
-  tmux->Type("Changed in the list.");
-  tmux->Keys({"F10"});
-  ASSERT_TRUE(tmux->WaitFor("Message Ready")) << tmux->ScreenText();
+  AddLineAndFinish(*tmux, "Changed in the list.");
   tmux->Keys({"s"});
   ASSERT_TRUE(tmux->WaitFor("Stored Replies")) << tmux->ScreenText();
   tmux->Keys({"Up", "h"});
