@@ -74,6 +74,15 @@ class RepliesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
   }
 
+  // Starts the program and opens the packet to its first message of conference 1.
+  std::unique_ptr<TmuxSession> StartReading() {
+    auto tmux = Start();
+    EXPECT_TRUE(tmux->WaitFor("VISION3.QWK")) << tmux->ScreenText();
+    tmux->Keys({"Enter"});
+    ReadFirstMessage(*tmux);
+    return tmux;
+  }
+
   // From the desktop: the first message of conference 1 in the reader.
   void ReadFirstMessage(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitFor("Read a conference")) << tmux.ScreenText();
@@ -291,10 +300,7 @@ TEST_F(RepliesEndToEnd, StoredRepliesListAndForwarding) {
   record.Set(config::kSignatureOrFileName, "");
   record.Set(config::kTagLineOrFileName, "");
   ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
-  auto tmux = Start();
-  ASSERT_TRUE(tmux->WaitFor("VISION3.QWK")) << tmux->ScreenText();
-  tmux->Keys({"Enter"});
-  ReadFirstMessage(*tmux);
+  auto tmux = StartReading();
 
   tmux->Keys({"r"});
   ASSERT_TRUE(tmux->WaitFor("Reply Mail")) << tmux->ScreenText();

@@ -63,6 +63,7 @@ class StoredRepliesList {
   bool Deleted() { return Current().line.front() == kDeletedMark; }
   std::optional<std::int16_t> ConferenceOf(const std::string& name) const;
   bool Readable(const std::string& name);
+  bool CanUse(bool service);
   void Mark(char mark) { Current().line.front() = mark; }
   void Counted() { ctx_.packet.description.ReplyCounter = CountStoredReplies(ctx_.work_dir); }
 
@@ -256,13 +257,18 @@ void StoredRepliesList::Modify() {
   Mark(kDeletedMark);
 }
 
-void StoredRepliesList::View() {
-  const std::string name = Current().name;
-  if (!Readable(name)) return;
-  if (!env_.view) {
+// True when `service` is there (else a beep) and the highlighted reply can be read.
+bool StoredRepliesList::CanUse(bool service) {
+  if (!service) {
     kit_.screen().Bell();
-    return;
+    return false;
   }
+  return Readable(Current().name);
+}
+
+void StoredRepliesList::View() {
+  if (!CanUse(static_cast<bool>(env_.view))) return;
+  const std::string name = Current().name;
   // Shown as it would be printed.
   const store::DecodeOptions decode =
       env_.printing != nullptr ? env_.printing->decode : store::DecodeOptions{};
@@ -277,23 +283,15 @@ void StoredRepliesList::View() {
 }
 
 void StoredRepliesList::Print() {
+  if (!CanUse(env_.printing != nullptr)) return;
   const std::string name = Current().name;
-  if (!Readable(name)) return;
-  if (env_.printing == nullptr) {
-    kit_.screen().Bell();
-    return;
-  }
   output::PrintSavedMessage(*env_.printing, ctx_.work_dir / name, ConferenceOf(name).value_or(0),
                             0);
 }
 
 void StoredRepliesList::File() {
+  if (!CanUse(env_.cabinet != nullptr)) return;
   const std::string name = Current().name;
-  if (!Readable(name)) return;
-  if (env_.cabinet == nullptr) {
-    kit_.screen().Bell();
-    return;
-  }
   output::FileStoredReply(*env_.cabinet, false, env_.cabinet->last_cabinet, ctx_.work_dir / name,
                           ConferenceOf(name).value_or(0), 0);
 }
