@@ -74,6 +74,15 @@ class RepliesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=0")) << tmux.ScreenText();
   }
 
+  // Starts the program and opens the packet to its first message of conference 1.
+  std::unique_ptr<TmuxSession> StartReading() {
+    auto tmux = Start();
+    EXPECT_TRUE(tmux->WaitFor("VISION3.QWK")) << tmux->ScreenText();
+    tmux->Keys({"Enter"});
+    ReadFirstMessage(*tmux);
+    return tmux;
+  }
+
   // From the desktop: the first message of conference 1 in the reader.
   void ReadFirstMessage(TmuxSession& tmux) {
     ASSERT_TRUE(tmux.WaitFor("Read a conference")) << tmux.ScreenText();
@@ -83,6 +92,32 @@ class RepliesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(tmux.WaitFor("Total Msgs :    2")) << tmux.ScreenText();
     tmux.Keys({"Enter"});
     ASSERT_TRUE(tmux.WaitFor("Reading # 1 of 2")) << tmux.ScreenText();
+  }
+
+  // In the editor: `line` added at the end of the text, then up to the "Message Ready"
+  // menu.
+  void AddLineAndFinish(TmuxSession& tmux, const std::string& line) {
+    ASSERT_TRUE(tmux.WaitFor("Message Text")) << tmux.ScreenText();
+    tmux.Keys({"C-End", "End", "Enter"});
+    tmux.Type(line);
+    tmux.Keys({"F10"});
+    ASSERT_TRUE(tmux.WaitFor("Message Ready")) << tmux.ScreenText();
+  }
+
+  // From the reader: F, the conference `moves` away from the message's own, the copy
+  // addressed to the sysop, and `answer` to the comments question.
+  void ForwardToSysop(TmuxSession& tmux, const std::vector<std::string>& moves,
+                      const std::string& answer) {
+    tmux.Keys({"f"});
+    ASSERT_TRUE(tmux.WaitFor("Conference Selection")) << tmux.ScreenText();
+    tmux.Keys(moves);
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Forward Mail")) << tmux.ScreenText();
+    tmux.Keys({"Enter"});
+    tmux.Type("Sysop");
+    tmux.Keys({"F10"});
+    ASSERT_TRUE(tmux.WaitFor("your own comments?")) << tmux.ScreenText();
+    tmux.Keys({answer});
   }
 
   fs::path fixtures;
@@ -254,6 +289,79 @@ TEST_F(RepliesEndToEnd, ReplyAndNewMessageThenChangeOneAfterReopening) {
   }
   EXPECT_EQ(replies, 1);
   EXPECT_EQ(news, 1);
+}
+
+// The stored replies list and forwarding as a user meets them: a reply and three
+// forwarded copies (one with a comment); in the list one is changed, one held and one
+// deleted; the reply packet then holds exactly the changed reply and the commented copy.
+TEST_F(RepliesEndToEnd, StoredRepliesListAndForwarding) {
+  config::ConfigRecord record;
+  ASSERT_EQ(config::LoadConfig(record, cfg_), 0);
+  record.Set(config::kSignatureOrFileName, "");
+  record.Set(config::kTagLineOrFileName, "");
+  ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
+  auto tmux = StartReading();
+
+  tmux->Keys({"r"});
+  ASSERT_TRUE(tmux->WaitFor("Reply Mail")) << tmux->ScreenText();
+  tmux->Keys({"F10"});
+  AddLineAndFinish(*tmux, "My reply.");
+  tmux->Keys({"s"});
+  ASSERT_TRUE(tmux->WaitFor("YOU REPLIED")) << tmux->ScreenText();
+
+  // F with a comment, into conference 0.
+  ForwardToSysop(*tmux, {"Up"}, "y");
+  AddLineAndFinish(*tmux, "My comment.");
+  tmux->Keys({"s"});
+  ASSERT_TRUE(tmux->WaitFor("YOU REPLIED")) << tmux->ScreenText();
+  // Two copies without comments, into conferences 1 and 0.
+  for (const std::vector<std::string>& moves : {std::vector<std::string>{}, {"Up"}}) {
+    ForwardToSysop(*tmux, moves, "n");
+    ASSERT_TRUE(tmux->WaitFor("Message Forwarded to Area #")) << tmux->ScreenText();
+    tmux->Keys({"Escape"});
+    ASSERT_TRUE(tmux->WaitFor("YOU REPLIED")) << tmux->ScreenText();
+  }
+  for (const char* name : {"!N1.0", "!N2.0", "!N1.1", "!R1.1"}) {
+    EXPECT_TRUE(fs::exists(dir_ / "WORK" / name)) << name;
+  }
+
+  // The list: change the reply, hold one copy, delete the other.
+  for (int i = 0; i < 3; ++i) tmux->Keys({"Escape"});
+  ASSERT_TRUE(tmux->WaitFor("Personal mail")) << tmux->ScreenText();
+  tmux->Keys({"M-r"});
+  ASSERT_TRUE(tmux->WaitFor("Stored replies")) << tmux->ScreenText();
+  tmux->Keys({"Down", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Stored Replies")) << tmux->ScreenText();
+  tmux->Keys({"End", "m"});
+  ASSERT_TRUE(tmux->WaitFor("Modify Mail")) << tmux->ScreenText();
+  tmux->Keys({"F10"});
+  AddLineAndFinish(*tmux, "Changed in the list.");
+  tmux->Keys({"s"});
+  ASSERT_TRUE(tmux->WaitFor("Stored Replies")) << tmux->ScreenText();
+  tmux->Keys({"Up", "h"});
+  ASSERT_TRUE(tmux->WaitFor("M(Email")) << tmux->ScreenText();
+  tmux->Keys({"Up", "d"});
+  ASSERT_TRUE(tmux->WaitFor("Delete this stored reply for good?")) << tmux->ScreenText();
+  tmux->Keys({"y"});
+  ASSERT_TRUE(tmux->WaitFor("K(General")) << tmux->ScreenText();
+  EXPECT_TRUE(fs::exists(dir_ / "WORK" / "$N1.0"));
+  EXPECT_FALSE(fs::exists(dir_ / "WORK" / "!N1.1"));
+  Quit(*tmux);
+
+  const std::vector<QwkMessage> sent = Messages(ReplyFile());
+  ASSERT_EQ(sent.size(), 2u);
+  bool reply = false;
+  bool copy = false;
+  for (const QwkMessage& m : sent) {
+    if (m.text.find("Changed in the list.") != std::string::npos) reply = true;
+    if (m.text.find("* Original: FROM..... ") == 0 &&
+        m.text.find("My comment.") != std::string::npos) {
+      copy = true;
+      EXPECT_EQ(m.header.substr(0, 8), " 0      ");
+    }
+  }
+  EXPECT_TRUE(reply);
+  EXPECT_TRUE(copy);
 }
 
 }  // namespace

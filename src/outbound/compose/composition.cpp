@@ -7,6 +7,7 @@
 
 #include "config/picklists/pick_list_file.h"
 #include "intake/archives/file_copy.h"
+#include "outbound/compose/forward_text.h"
 #include "outbound/macros/text_macros.h"
 #include "outbound/replies/reply_files.h"
 #include "outbound/replies/stored_reply.h"
@@ -31,6 +32,7 @@ namespace pf = platform;
 namespace text_id = session::text;
 
 constexpr int kNoticeSeconds = 10;
+constexpr int kShortNoticeSeconds = 5;
 // The date style of the reader's header, and the width of the labels of the view lines.
 constexpr int kReaderDateStyle = 2;
 constexpr std::size_t kViewLabelWidth = 9;
@@ -96,7 +98,7 @@ pf::Menu BuiltInActionMenu() {
   return menu;
 }
 
-enum class Flow : std::uint8_t { kReply, kNew, kModify };
+enum class Flow : std::uint8_t { kReply, kNew, kModify, kForward };
 
 // One message being written, from its header to the end of the action menu.
 class Composition {
@@ -107,6 +109,7 @@ class Composition {
   void Reply(ReplyKind kind, const AnsweredMessage& message, const fs::path& start_text);
   void New(std::int16_t conference, const NewMessagePreset& preset);
   void Modify(const std::string& file_name);
+  void Forward(const AnsweredMessage& source);
 
   // The "Message Ready" entries; true ends the menu.
   bool View();
@@ -131,6 +134,8 @@ class Composition {
   bool RunForm(const HeaderFormRequest& request);
   bool ParseAddresses();
   bool ImportText(const fs::path& caller_file);
+  std::string ForwardDestination(const AnsweredMessage& source) const;
+  bool WriteForwardText(const AnsweredMessage& source, bool comments);
   void QuoteInto(const AnsweredMessage& message);
   MacroContext Macros() const;
   bool Edit();
@@ -217,6 +222,16 @@ bool Composition::ParseAddresses() {
   const bool netmail = target_.netmail;
   const bool internet = target_.internet;
   if (netmail && pf::TrimControlsAndBlanks(h_.DestAddress).empty()) return false;
+  if (flow_ == Flow::kForward) {
+    // A copy needs both ends; in Internet conferences the origin is the door's business.
+    if (pf::TrimControlsAndBlanks(h_.DestAddress).empty()) return false;
+    if (!internet && pf::TrimControlsAndBlanks(h_.OrigAddress).empty()) return false;
+    if (netmail) {
+      ParseOrigin(h_, Zone(), Net());
+      ParseDestination(h_, Zone(), Net());
+    }
+    return true;
+  }
   if (flow_ == Flow::kModify) {
     if (!internet) {
       ParseOrigin(h_, Zone(), Net());
@@ -626,6 +641,113 @@ void Composition::Modify(const std::string& file_name) {
   EditAndOffer();
 }
 
+// Where a netmail copy goes: the original's sender (parts that are 0 are the BBS's), or
+// the origin of its INTL line.
+std::string Composition::ForwardDestination(const AnsweredMessage& source) const {
+  const store::MsgHeader& mh = source.header;
+  const store::NetAddress& bbs = Packet().Address;
+  ParsedAddress dest{static_cast<std::int16_t>(mh.OrigZone != 0 ? mh.OrigZone : bbs.zone),
+                     static_cast<std::int16_t>(mh.OrigNet != 0 ? mh.OrigNet : bbs.net),
+                     static_cast<std::int16_t>(mh.OrigNode != 0 ? mh.OrigNode : bbs.node), 0, ""};
+  const std::string_view intl =
+      pf::TrimControlsAndBlanks(source.kludges.Get(store::KludgeKind::kIntl));
+  if (const std::size_t blank = intl.find(' '); blank != std::string_view::npos) {
+    const std::string_view second = pf::TrimControlsAndBlanks(intl.substr(blank));
+    const std::string_view word = second.substr(0, second.find(' '));
+    if (!word.empty()) dest = ParseAddress(word, dest.zone, dest.net);
+  }
+  return FormatAddress(dest);
+}
+
+// EMAIL.TXT for the copy; false (after the notice) when it could not be written.
+bool Composition::WriteForwardText(const AnsweredMessage& source, bool comments) {
+  ForwardBlock block;
+  block.from = source.from;
+  block.from_address = SenderAddress(source.header, source.kludges, Packet().Address.zone);
+  block.to = source.to;
+  block.to_address = RecipientAddress(source.header, Packet().Address.zone);
+  if (const std::optional<std::int32_t> at = ctx_.packet.conferences.Find(source.conference)) {
+    block.forum = ForumOf(ctx_.packet.conferences.at(*at));
+  }
+  block.comments = comments;
+  block.commenter = h_.FromName;
+  // A packet without a netmail address has nothing to put in the parentheses.
+  const ParsedAddress origin = ParseAddress(h_.OrigAddress, Zone(), Net());
+  if (origin.net != 0 || origin.node != 0) block.commenter_address = h_.OrigAddress;
+  block.closing_text = ctx_.Text(text_id::kForwardCommentsLine);
+  block.end_marker = store::EndMarkerOr(ctx_.Text(text_id::kEndOfMessageMarker));
+  const std::string all = ForwardText(block, source.lines);
+
+  Remove(text_);
+  std::ofstream out(text_, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    pf::TimedNotice(ctx_.kit(), kForwardCreateFailed, kNoticeSeconds);
+    return false;
+  }
+  out.write(all.data(), static_cast<std::streamsize>(all.size()));
+  out.close();
+  if (!out) {
+    pf::TimedNotice(ctx_.kit(), kForwardCloseFailed, kShortNoticeSeconds);
+    Remove(text_);
+    return false;
+  }
+  return true;
+}
+
+void Composition::Forward(const AnsweredMessage& source) {
+  flow_ = Flow::kForward;
+  const std::optional<std::int32_t> at = ctx_.packet.conferences.Find(source.conference);
+  const bool conference_allows =
+      at && (ctx_.packet.conferences.at(*at).PF & store::pfForwarding) != 0;
+  if (!Packet().ForwardingAllowed || !conference_allows) {
+    if (ctx_.services.problem) {
+      ctx_.services.problem(session::problem::kForwardingNotAllowed, "", "");
+    }
+    return;
+  }
+  if (ReplyLimitReached() || !env_.choose_conference) return;
+  const std::optional<std::int16_t> chosen = env_.choose_conference(source.conference);
+  if (!chosen) return;
+  target_ = TargetOf(ctx_.packet, *chosen);
+  if (!MayWriteIn(target_)) return;
+
+  NewMessagePreset preset;
+  preset.subject = source.subject;
+  h_ = NewMessageDefaults(Packet(), ctx_.config, target_, preset);
+  h_.QuoteMessage = true;
+  if (target_.internet) {
+    h_.OrigAddress.clear();
+    h_.DestAddress.clear();
+  } else {
+    h_.DestAddress = target_.netmail ? ForwardDestination(source) : h_.OrigAddress;
+  }
+  author_ = source.from;
+  recipient_ = source.to;
+  macro_date_ = StoredDateOrder(source.date_written);
+
+  request_ = FormRequest(target_.netmail ? "Matrix Forward Mail" : "Forward Mail", true, false,
+                         Packet().UserName);
+  if (!RunForm(request_)) return;
+  stored_name_ = NextNewMessageName(ctx_.work_dir,
+                                    store::EncodeConfExt(target_.number, Packet().WideConfNumbers));
+
+  const pf::Answer answer =
+      pf::AskYesNoOrEscape(ctx_.kit(), kForwardCommentsQuestion, false, ctx_.dialog_colours);
+  if (answer == pf::Answer::kEscape) return;
+  const bool comments = answer == pf::Answer::kYes;
+  if (!WriteForwardText(source, comments)) return;
+  if (comments) {
+    EditAndOffer();
+    return;
+  }
+  const StoreOutcome outcome = StoreAs(stored_name_, false);
+  Remove(text_);
+  if (outcome.status != StoreStatus::kStored) return;
+  CrossPost();
+  pf::TimedNotice(ctx_.kit(), std::string(kForwardedNotice) + std::to_string(target_.number),
+                  kShortNoticeSeconds);
+}
+
 }  // namespace
 
 void ReplyToMessage(CompositionEnv& env, ReplyKind kind, const AnsweredMessage& message,
@@ -639,6 +761,10 @@ void WriteNewMessage(CompositionEnv& env, std::int16_t conference, const NewMess
 
 void ModifyStoredReply(CompositionEnv& env, const std::string& file_name) {
   Composition(env).Modify(file_name);
+}
+
+void ForwardMessage(CompositionEnv& env, const AnsweredMessage& source) {
+  Composition(env).Forward(source);
 }
 
 std::vector<std::string> MessageViewLines(const OutboundHeader& header,

@@ -1,6 +1,7 @@
 #pragma once
-// The three ways an outbound message is written: replying to the message being read,
-// writing a new message in a conference, and changing a stored reply.
+// The ways an outbound message is written: replying to the message being read, writing a
+// new message in a conference, changing a stored reply, and forwarding a copy of the
+// message being read.
 //
 // Each flow fills the OutboundHeader with its defaults (compose/reply_defaults.h), shows
 // the Create Header form (compose/header_form.h), prepares the text file "EMAIL.TXT" in
@@ -46,6 +47,14 @@ inline constexpr std::string_view kMessageTextFile = "EMAIL.TXT";
 inline constexpr std::string_view kReplyLimitNotice = "Sorry, You can not enter any more messages.";
 /// The notice when a stored reply cannot be read for changing (+ its name).
 inline constexpr std::string_view kStoredReplyMissing = "Error Finding Message File ";
+/// Forwarding's question and notices.
+inline constexpr std::string_view kForwardCommentsQuestion =
+    "Do you wish to add/edit your own comments?";
+inline constexpr std::string_view kForwardCreateFailed =
+    "Error Creating Forwarding Message. Process Aborted.";
+inline constexpr std::string_view kForwardCloseFailed = "Error Closing Forward File.";
+/// After a copy without comments was stored (+ the target conference number).
+inline constexpr std::string_view kForwardedNotice = "Message Forwarded to Area # ";
 /// The spell checker when "Spell Checker Program" is empty.
 inline constexpr std::string_view kDefaultSpellChecker = "$c:\\spell\\ss.exe %1";
 
@@ -98,6 +107,13 @@ void WriteNewMessage(CompositionEnv& env, std::int16_t conference,
 /// `ModifyStoredReply`: the flow that changes the stored message `file_name` of the work
 /// directory; it is stored back under the same name (a held message stays held).
 void ModifyStoredReply(CompositionEnv& env, const std::string& file_name);
+
+/// `ForwardMessage`: a copy of `source` as a new message into a conference chosen from the
+/// list (compose/forward_text.h says what the copy's text holds). Refused with problem 57
+/// unless the packet and the source's conference allow forwarding. Without comments the
+/// copy is stored at once ("!N" name of the target); with them the editor and the
+/// "Message Ready" menu follow as for a new message.
+void ForwardMessage(CompositionEnv& env, const AnsweredMessage& source);
 
 /// The lines "View it" shows: the header ("FROM:    ", "TO:      ", "SUBJECT: ", each
 /// address after its name in netmail), an empty line, then the text.

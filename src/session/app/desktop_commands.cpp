@@ -205,7 +205,7 @@ constexpr DesktopCommand kCommands[] = {
     {4, kNeedsMessages, [](Context& c) { ReadMailByConference(c.session, c.kit); }},
     {kDesktopNewMessage, kNeedsPacket,
      [](Context& c) { WriteNewMessageFromDesktop(c.session, c.kit); }},
-    {6, kNeedsPacket, ComesLater},  // stored replies
+    {6, kNeedsPacket, [](Context& c) { ShowStoredReplies(c.session, c.kit); }},
     {7, kNeedsMessages, [](Context& c) { SearchMail(c.session, c.kit); }},
     {8, kNeedsNothing, [](Context& c) { ViewFileCabinet(c.session, c.kit); }},
     {9, kNeedsMessages, [](Context& c) { RemoveKilledMail(c.session, c.kit); }},

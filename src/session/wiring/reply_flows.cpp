@@ -6,6 +6,7 @@
 
 #include "config/record/colour_record.h"
 #include "config/runner/command_runner.h"
+#include "outbound/compose/stored_replies_list.h"
 #include "outbound/replies/reply_files.h"
 #include "outbound/signatures/signatures.h"
 #include "output/viewer/text_viewer.h"
@@ -99,6 +100,30 @@ outbound::AnsweredMessage AnsweredOf(const store::ReaderMessage& m) {
   return a;
 }
 
+// The message as a forwarded copy carries it: read again in strip mode (no "--- VIA"
+// lines, no trailing tagline or origin, no end marker); the reader's lines when the
+// bundle cannot be read.
+outbound::AnsweredMessage ForwardedOf(Session& s, const store::ReaderMessage& m) {
+  outbound::AnsweredMessage a = AnsweredOf(m);
+  store::MsgBuffer buffer;
+  const store::BundleResult read =
+      s.packet.bundle.ReadMessage(m.entry.BundlePos, m.entry.Conference, m.entry.MsgNumber, buffer);
+  if (!read.ok()) return a;
+  store::DecodeOptions options;
+  options.family = s.packet.family();
+  options.strip_mode = true;
+  options.show_seen_by = s.config.Get(config::kDisplaySeenByLine);
+  options.width = std::max<int>(1, s.config.Get(config::kViewMessageWidth));
+  options.hide_kludges = true;
+  options.tab_width = s.config.Get(config::kTabExpansionValue);
+  options.line_end_char = s.line_break_char;
+  options.charset = s.packet.long_headers.CharsetOf(m.entry.BundlePos);
+  const store::DecodedMessage stripped = store::DecodeMessage(buffer, options);
+  a.lines.clear();
+  for (const store::MessageLine& line : stripped.lines) a.lines.push_back(line.text);
+  return a;
+}
+
 }  // namespace
 
 void ReplyToReaderMessage(Session& s, Kit& kit, char kind, const store::ReaderMessage& message,
@@ -149,6 +174,16 @@ void ModifyStoredReply(Session& s, Kit& kit, const std::string& file_name) {
           [&](outbound::CompositionEnv& env) { outbound::ModifyStoredReply(env, file_name); });
 }
 
+void ForwardReaderMessage(Session& s, Kit& kit, const store::ReaderMessage& message) {
+  const outbound::AnsweredMessage source = ForwardedOf(s, message);
+  Compose(s, kit, [&](outbound::CompositionEnv& env) { outbound::ForwardMessage(env, source); });
+}
+
+void ShowStoredReplies(Session& s, Kit& kit) {
+  if (!s.packet_open) return;
+  Compose(s, kit, [](outbound::CompositionEnv& env) { outbound::ShowStoredReplies(env); });
+}
+
 void AddWritingActions(store::ReaderActions& actions, Session& s, Kit& kit) {
   actions.reply = [&s, &kit](char kind, const store::ReaderMessage& message,
                              const std::filesystem::path& start_text) {
@@ -156,6 +191,9 @@ void AddWritingActions(store::ReaderActions& actions, Session& s, Kit& kit) {
   };
   actions.new_message = [&s, &kit](const store::ReaderMessage& message) {
     WriteNewMessageIn(s, kit, message.entry.Conference);
+  };
+  actions.forward = [&s, &kit](const store::ReaderMessage& message) {
+    ForwardReaderMessage(s, kit, message);
   };
   actions.steal_tagline = [&s, &kit](std::string_view screen_line) {
     KitReportView reports(kit);

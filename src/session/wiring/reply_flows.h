@@ -2,7 +2,7 @@
 // Writing messages, bound to the session: the reply, new-message and modify flows of the
 // outbound layer (outbound/compose/composition.h) with the session's header form
 // services (nodelist lookup, help), editors, conference list, viewer, outside programs
-// and menus; the reader's R, O, X, E and Alt-S keys; and desktop command 5.
+// and menus; the reader's R, O, X, E, F and Alt-S keys; and desktop commands 5 and 6.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +39,15 @@ void WriteNewMessageFromDesktop(Session& s, platform::Kit& kit);
 /// replies list).
 void ModifyStoredReply(Session& s, platform::Kit& kit, const std::string& file_name);
 
-/// The reader's actions of replying (R, O, X), writing (E) and stealing taglines (Alt-S).
+/// The reader's F: a copy of the message shown, forwarded into a conference of the
+/// user's choice.
+void ForwardReaderMessage(Session& s, platform::Kit& kit, const store::ReaderMessage& message);
+
+/// Desktop command 6: the list of stored and held replies of the open packet.
+void ShowStoredReplies(Session& s, platform::Kit& kit);
+
+/// The reader's actions of replying (R, O, X), writing (E), forwarding (F) and stealing
+/// taglines (Alt-S).
 void AddWritingActions(store::ReaderActions& actions, Session& s, platform::Kit& kit);
 
 }  // namespace poread::session

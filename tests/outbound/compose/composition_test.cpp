@@ -74,7 +74,7 @@ class CompositionTest : public OutboundFixture {
       for (int r = 1; r <= b.FrameRows(); ++r) all += b.RowText(r) + "\n";
       screens += all;
     });
-    hk.backend().PushKeys(keys);
+    for (const pf::Key key : keys) hk.backend().PushKey(key);
     flow(*env);
     EXPECT_EQ(hk.backend().Pending(), 0u) << screens;
     EXPECT_FALSE(fs::exists(Work() / "EMAIL.TXT"));
@@ -328,6 +328,138 @@ TEST_F(CompositionTest, PrintAndFileWriteTheMessage) {
               std::string::npos)
         << written;
   }
+}
+
+// Forwarding: the source is message 12 of the echo conference, with its control line,
+// tear line and origin line.
+class ForwardTest : public CompositionTest {
+ protected:
+  ForwardTest() {
+    store::ConferenceRec rec;
+    packet.conferences.Get(0, rec);
+    rec.PF |= store::pfForwarding;
+    rec.EchoTag = "GENERAL";
+    packet.conferences.Put(0, rec);
+  }
+
+  AnsweredMessage Source() const {
+    AnsweredMessage m = Message();
+    m.lines = {"\x01MSGID: 1:2/3 00000001", "Hello there.", "--- Tosser 1.0",
+               " * Origin: Far away (1:2/3)", "[ End of Message ]"};
+    return m;
+  }
+
+  // The keys of the header form: the recipient typed, then accepted. The netmail form has
+  // the sender's address before the recipient.
+  static std::vector<pf::Key> FormKeys(bool netmail = false) {
+    std::vector<pf::Key> keys{pf::kKeyEnter, 'A', 'l', 'l', pf::kKeyF10};
+    if (netmail) keys.insert(keys.begin(), pf::kKeyEnter);
+    return keys;
+  }
+
+  void Forward(std::vector<pf::Key> keys) {
+    for (const pf::Key key : keys) hk.backend().PushKey(key);
+    Run({}, [&](CompositionEnv& e) { ForwardMessage(e, Source()); });
+  }
+
+  static constexpr const char* kBlock =
+      "* Original: FROM..... JOHN SMITH (1:2/3)\r\n"
+      "* Original: TO....... Mary Ann Smith\r\n"
+      "* Original: FORUM.... GENERAL\r\n"
+      "* Forwarded by Caldin Pondra \r\n";
+};
+
+TEST_F(ForwardTest, RefusedUnlessThePacketAndTheConferenceAllowIt) {
+  struct Case {
+    bool packet_allows;
+    bool conference_allows;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    problems.clear();
+    packet.description.ForwardingAllowed = c.packet_allows;
+    store::ConferenceRec rec;
+    packet.conferences.Get(0, rec);
+    rec.PF = c.conference_allows ? store::pfForwarding : 0;
+    packet.conferences.Put(0, rec);
+    chosen = kEchoConference;
+    list_started_on = -1;
+    Forward({});
+    EXPECT_EQ(problems, std::vector<int>{57});
+    EXPECT_EQ(list_started_on, -1);
+    EXPECT_TRUE(Stored().empty());
+  }
+}
+
+TEST_F(ForwardTest, WithoutCommentsTheCopyIsStoredAtOnce) {
+  chosen = kEchoConference;
+  std::vector<pf::Key> keys = FormKeys();
+  keys.push_back('n');
+  Forward(keys);
+  EXPECT_EQ(list_started_on, kEchoConference);
+  EXPECT_TRUE(Showed("Forward Mail"));
+  EXPECT_TRUE(Showed("Do you wish to add/edit your own comments?"));
+  EXPECT_TRUE(Showed("Message Forwarded to Area # 3"));
+  EXPECT_TRUE(texts.empty());  // no editor
+  ASSERT_EQ(Stored(), std::vector<std::string>{"!N1.3"});
+  const std::optional<StoredReply> stored = ReadStoredReply(Work() / "!N1.3");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->header.To, "All");
+  EXPECT_EQ(stored->header.Subject, "RE: hello");
+  EXPECT_NE(Text("!N1.3").find(std::string(kBlock) + "\r\n"
+                                                     "Hello there.\r\n"
+                                                     "-!- Tosser 1.0\r\n"
+                                                     " ! Origin: Far away (1:2/3)\r\n"),
+            std::string::npos)
+      << Text("!N1.3");
+  EXPECT_EQ(packet.description.ReplyCounter, 1);
+}
+
+TEST_F(ForwardTest, WithCommentsTheEditorAndTheMenuFollow) {
+  chosen = kNetmailConference;
+  std::vector<pf::Key> keys = FormKeys(true);
+  keys.insert(keys.end(), {'y', 'h'});
+  Forward(keys);
+  EXPECT_TRUE(Showed("Matrix Forward Mail"));
+  ASSERT_EQ(texts.size(), 1u) << screens;
+  EXPECT_EQ(texts[0], std::string(kBlock) +
+                          "* Additional Comments by Mary Ann Smith (1:100/5)\r\n"
+                          "\r\n"
+                          "Hello there.\r\n"
+                          "-!- Tosser 1.0\r\n"
+                          " ! Origin: Far away (1:2/3)\r\n"
+                          "\r\n"
+                          "-- Comments from Mary Ann Smith --\r\n");
+  // Held from the menu; addressed to the original's sender.
+  ASSERT_EQ(Stored(), std::vector<std::string>{"$N1.7"});
+  const std::optional<StoredReply> stored = ReadStoredReply(Work() / "$N1.7");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->header.DestNet, 2);
+  EXPECT_EQ(stored->header.DestNode, 3);
+  EXPECT_NE(Text("$N1.7").find("My answer."), std::string::npos);
+
+  // Escape at the question ends it with nothing stored.
+  keys = FormKeys(true);
+  keys.push_back(pf::kKeyEsc);
+  Forward(keys);
+  EXPECT_EQ(Stored(), std::vector<std::string>{"$N1.7"});
+}
+
+TEST_F(ForwardTest, ALargeMessageIsCopiedWhole) {
+  chosen = kEchoConference;
+  AnsweredMessage big = Source();
+  big.lines.clear();
+  const std::string line(79, 'x');
+  while (big.lines.size() * (line.size() + 2) < 70000) big.lines.push_back(line);
+  std::vector<pf::Key> keys = FormKeys();
+  keys.push_back('n');
+  for (const pf::Key key : keys) hk.backend().PushKey(key);
+  Run({}, [&](CompositionEnv& e) { ForwardMessage(e, big); });
+  ASSERT_EQ(Stored(), std::vector<std::string>{"!N1.3"});
+  const std::optional<StoredReply> stored = ReadStoredReply(Work() / "!N1.3");
+  ASSERT_TRUE(stored);
+  std::size_t copied = 0;
+  for (const std::string& text : stored->text) copied += text == line ? 1 : 0;
+  EXPECT_EQ(copied, big.lines.size());
 }
 
 }  // namespace
