@@ -426,7 +426,8 @@ FaxSubmission SubmitFax(FaxContext& ctx, const FaxJob& job) {
   std::vector<std::string> names;
   const std::string named = Trimmed(job.FaxFile);
   if (named.starts_with('@')) {
-    const std::string list_name = Trimmed(std::string_view(named).substr(1));
+    const std::string list_name =
+        session::ResolveUserFile(ctx.files, pf::TrimBlanks(std::string_view(named).substr(1)));
     const std::optional<std::vector<std::string>> lines = ReadLines(list_name);
     if (list_name.empty() || !lines) {
       done.reason = "The fax list file " + list_name + " cannot be opened.";
@@ -442,16 +443,16 @@ FaxSubmission SubmitFax(FaxContext& ctx, const FaxJob& job) {
     if (Trimmed(task.FaxPhone).empty()) task.FaxPhone = list.phone;
     names = std::move(list.files);
   } else {
-    if (named.empty() || !Readable(named)) {
+    const std::string full = session::ResolveUserFile(ctx.files, named);
+    if (full.empty() || !Readable(full)) {
       done.reason = "The file to fax " + named + " cannot be opened.";
       return done;
     }
-    names.push_back(named);
+    names.push_back(full);
   }
   for (std::string& name : names) {
-    std::error_code ec;
-    const fs::path full = fs::absolute(name, ec).lexically_normal();
-    if (!ec) name = full.string();
+    // The manager reads the files from wherever it runs: full names.
+    name = session::ResolveUserFile(ctx.files, name);
     if (name.size() > kTaskFileNameMax) {
       done.reason = "The file name " + name + " is longer than the " +
                     std::to_string(kTaskFileNameMax) + " characters a fax task can hold.";
@@ -468,7 +469,7 @@ FaxSubmission SubmitFax(FaxContext& ctx, const FaxJob& job) {
     done.reason = "No fax storage directory is set.";
     return done;
   }
-  const fs::path path = fs::path(directory) / kTaskFileName;
+  const fs::path path = fs::path(session::ResolveUserFile(ctx.files, directory)) / kTaskFileName;
   const std::vector<std::uint8_t> bytes = BuildTaskFile(task, FaxSendTime(task.FaxDate, task.FaxTime, Clock(ctx)), names);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

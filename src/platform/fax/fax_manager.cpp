@@ -184,7 +184,10 @@ int CommandFaxManager::RunCommand(const std::string& path) {
   }
   const std::string said = FirstLine(output);
   if (output >= 0) ::close(output);
-  const std::string tail = said.empty() ? std::string(".") : ": " + said;
+  std::string tail = said.empty() ? std::string() : ": " + said;
+  if (tail.empty() || std::string_view(".!?").find(tail.back()) == std::string_view::npos) {
+    tail += '.';
+  }
 
   if (stopped) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
