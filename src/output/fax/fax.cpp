@@ -83,9 +83,16 @@ struct StatusLabel {
   std::string_view text;
 };
 constexpr StatusLabel kStatusLabels[] = {
-    {2, "To      : "}, {3, "From    :"}, {4, "Phone   :"},  {5, "Files(s):"},
-    {6, "Pages   :        Sent :"},     {8, "AppTag  :"},  {9, "Status  :"},
-    {10, "Errors  :"}, {11, "Connect :"}, {12, "RemoteID:"},
+    {2, "To      : "},
+    {3, "From    :"},
+    {4, "Phone   :"},
+    {5, "Files(s):"},
+    {6, "Pages   :        Sent :"},
+    {8, "AppTag  :"},
+    {9, "Status  :"},
+    {10, "Errors  :"},
+    {11, "Connect :"},
+    {12, "RemoteID:"},
 };
 constexpr int kFooterRow = 14;
 
@@ -213,8 +220,8 @@ class Form {
     es.AddString(at(2), "From Whom       :", job_.FaxFrom, 35, 25).Trim().Help(2);
     es.AddString(at(3), "To whom         :", job_.FaxTo, 35, 25).Trim().Help(3);
     phone_ = es.AddString(at(4), "Fax Phone       :", job_.FaxPhone, 20).Trim().Help(4).Id();
-    es.AddDate(at(5), "When to Send    :", job_.FaxDate, today, std::max(today, pf::MakeDayNumber(kLastFaxYear, 12, 31)),
-               "mm-dd-yy")
+    es.AddDate(at(5), "When to Send    :", job_.FaxDate, today,
+               std::max(today, pf::MakeDayNumber(kLastFaxYear, 12, 31)), "mm-dd-yy")
         .Help(5);
     es.AddTime(pf::EntryAt{5, kTimeCol, kTimeCol}, "", job_.FaxTime, 0, 86399, "hh:mmte").Help(5);
     es.AddString(at(6), "Logo File Name  :", job_.FaxLogo, 65, 40).Trim().Help(6);
@@ -300,8 +307,8 @@ class StatusWindow {
  public:
   explicit StatusWindow(FaxContext& ctx)
       : ctx_(ctx),
-        window_(ctx.kit.windows(), kStatusRect,
-                pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath, ctx.dialog, kStatusTitle) {
+        window_(ctx.kit.windows(), kStatusRect, pf::kWinFrame | pf::kWinClear | pf::kWinSaveBeneath,
+                ctx.dialog, kStatusTitle) {
     for (const StatusLabel& label : kStatusLabels) window_->Write({label.row, 2}, label.text);
     const int inner = kStatusRect.right - kStatusRect.left - 1;
     const int footer_col = 1 + (inner - static_cast<int>(kStatusFooter.size())) / 2;
@@ -470,10 +477,12 @@ FaxSubmission SubmitFax(FaxContext& ctx, const FaxJob& job) {
     return done;
   }
   const fs::path path = fs::path(session::ResolveUserFile(ctx.files, directory)) / kTaskFileName;
-  const std::vector<std::uint8_t> bytes = BuildTaskFile(task, FaxSendTime(task.FaxDate, task.FaxTime, Clock(ctx)), names);
+  const std::vector<std::uint8_t> bytes =
+      BuildTaskFile(task, FaxSendTime(task.FaxDate, task.FaxTime, Clock(ctx)), names);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    done.reason = "The fax task " + path.string() + " cannot be written: " + std::strerror(errno) + ".";
+    done.reason =
+        "The fax task " + path.string() + " cannot be written: " + std::strerror(errno) + ".";
     return done;
   }
   std::size_t written = 0;
@@ -485,8 +494,9 @@ FaxSubmission SubmitFax(FaxContext& ctx, const FaxJob& job) {
   }
   const int write_error = written < bytes.size() ? errno : 0;
   if (::close(fd) != 0 || written < bytes.size()) {
-    done.reason = "The fax task " + path.string() + " cannot be written: " +
-                  std::strerror(write_error != 0 ? write_error : EIO) + ".";
+    done.reason = "The fax task " + path.string() +
+                  " cannot be written: " + std::strerror(write_error != 0 ? write_error : EIO) +
+                  ".";
     return done;
   }
   done.task_file = path;

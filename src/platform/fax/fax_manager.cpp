@@ -156,16 +156,16 @@ int CommandFaxManager::RunCommand(const std::string& path) {
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                            POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     if (output >= 0) ::close(output);
-    last_error_ = "The fax command " + words.front() + " could not be started: " +
-                  std::strerror(rc) + ".";
+    last_error_ =
+        "The fax command " + words.front() + " could not be started: " + std::strerror(rc) + ".";
     return kFaxCommandNotStarted;
   }
 
@@ -190,7 +190,7 @@ int CommandFaxManager::RunCommand(const std::string& path) {
   }
 
   if (stopped) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout_).count();
+    const auto seconds = (timeout_.count() + 999) / 1000;
     last_error_ = "The fax command " + words.front() +
                   (timed_out ? " did not finish within " + std::to_string(seconds) + " seconds"
                              : " was interrupted") +
@@ -204,8 +204,8 @@ int CommandFaxManager::RunCommand(const std::string& path) {
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
   if (code != 0) {
-    last_error_ =
-        "The fax command " + words.front() + " failed with exit code " + std::to_string(code) + tail;
+    last_error_ = "The fax command " + words.front() + " failed with exit code " +
+                  std::to_string(code) + tail;
     return -(kFaxCommandExitBase + code);
   }
   return 0;
