@@ -540,6 +540,8 @@ void FaxStatus(FaxContext& ctx) {
   StatusWindow window(ctx);
   pf::FaxStatusBlock current{};
   bool live = ctx.manager.CurrentStatus(current) >= 0;
+  // An event that ends while the window is up keeps its last values on show.
+  const bool from_current = live;
   std::vector<std::uint8_t> logged;
   std::uint16_t logged_pages = 0;
   std::uint16_t logged_sent = 0;
@@ -556,7 +558,7 @@ void FaxStatus(FaxContext& ctx) {
     logged_record = std::max<std::size_t>(GetLe16(logged, kFirstRecordAt), kTaskHeaderSize);
   }
   for (;;) {
-    if (live) {
+    if (from_current) {
       window.Show(current, kTaskHeaderSize, GetLe16(current, kTaskHeaderSize + kRecordPagesAt),
                   GetLe16(current, kTaskHeaderSize + kRecordSentAt));
     } else {
