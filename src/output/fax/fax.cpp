@@ -15,6 +15,7 @@
 
 #include "output/print/printing.h"
 #include "platform/kit/notice.h"
+#include "platform/os/dos_files.h"
 #include "platform/text/text.h"
 #include "session/services/text_ids.h"
 
@@ -66,7 +67,8 @@ constexpr int kFieldCol = 20;
 constexpr int kTimeCol = 30;
 constexpr EntryCommand kEditFile = pf::kEntryUser;
 constexpr std::string_view kCoverDefault = "cover.txt";
-constexpr std::string_view kHandingOverText = "Handing the fax to the fax manager....";
+constexpr std::string_view kHandingOverText =
+    "Handing the fax to the fax manager.... Press ESCAPE to stop";
 
 // The status window.
 constexpr pf::ScreenRect kStatusRect{3, 10, 19, 67};
@@ -269,14 +271,13 @@ class Form {
     const FieldId id = es.Current();
     std::string name;
     if (id == file_ || id == phone_) {
-      name = Trimmed(id == file_ ? job_.FaxFile : job_.FaxPhone);
-      if (name.starts_with('@')) {
-        name = Trimmed(std::string_view(name).substr(1));
-      } else if (id == phone_) {
-        // A phone number is no file: the phone book is.
-        name = Trimmed(std::string_view(ctx_.config.Get(config::kFaxPhoneBookPickList)));
-        if (name.starts_with('@')) name.erase(0, 1);
+      std::string named = Trimmed(id == file_ ? job_.FaxFile : job_.FaxPhone);
+      // A phone number is no file: the phone book is.
+      if (id == phone_ && !named.starts_with('@')) {
+        named = "@" + Trimmed(std::string_view(ctx_.config.Get(config::kFaxPhoneBookPickList)));
       }
+      name = named.starts_with('@') ? ListFile(std::string_view(named).substr(1))
+                                    : session::ResolveUserFile(ctx_.files, named);
     } else if (id == cover_) {
       if (Trimmed(job_.FaxCover).empty()) job_.FaxCover = kCoverDefault;
       name = Trimmed(job_.FaxCover);
@@ -295,6 +296,16 @@ class Form {
     }
     ctx_.edit_file(name);
     return EntryReaction::kStay;
+  }
+
+  // A list file named in a field: extension LIS by default, found along the search path.
+  std::string ListFile(std::string_view named) const {
+    const std::string name = pf::DefaultExtension(pf::TrimBlanks(named), "LIS");
+    if (name.empty() || fs::path(name).has_parent_path()) {
+      return session::ResolveUserFile(ctx_.files, name);
+    }
+    const std::string found = session::SearchFile(ctx_.files, name);
+    return !found.empty() ? found : session::ResolveUserFile(ctx_.files, name);
   }
 
   FaxContext& ctx_;

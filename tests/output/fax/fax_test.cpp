@@ -327,6 +327,43 @@ TEST_F(FaxTest, TheSendFormSubmitsWhatWasTyped) {
   EXPECT_EQ(job.FaxFile, "letter.txt");
 }
 
+TEST_F(FaxTest, F2PicksFromTheFieldsListAndF4EditsTheFieldsFile) {
+  config_.Set(config::kFaxFilePickList, "faxfiles.lis");
+  config_.Set(config::kFaxPhoneBookPickList, "faxphone.lis");
+  ctx_.files.program_path = (dir_.path() / "prog").string() + "/";
+  std::vector<std::string> asked;
+  ctx_.pick_or_literal = [&asked](std::string_view spec, std::string_view, std::string_view) {
+    asked.emplace_back(spec);
+    return spec == "@faxfiles.lis" ? std::string("Letter.txt") : std::string("1-555-abc");
+  };
+  std::vector<std::string> edited;
+  ctx_.edit_file = [&edited](const std::string& file) { edited.push_back(file); };
+  int bells = 0;
+  ctx_.bell = [&bells] { ++bells; };
+  pf::HeadlessBackend& keys = hk_.backend();
+  keys.PushKey(pf::kKeyF2);                               // File To Fax, empty: its list
+  keys.PushKeys({pf::kKeyTab, pf::kKeyF2});               // From Whom: no list
+  keys.PushKeys({pf::kKeyTab, pf::kKeyTab, pf::kKeyF2});  // Fax Phone: the phone book
+  keys.PushKey(pf::kKeyF4);                               // Fax Phone: the phone book file
+  keys.PushKeys({pf::kKeyTab, pf::kKeyTab, pf::kKeyTab, pf::kKeyTab, pf::kKeyF4});  // Cover
+  keys.PushKey(pf::kKeyF3);
+  FaxJob job;
+  EXPECT_FALSE(FaxForm(ctx_, job));
+  EXPECT_EQ(asked, (std::vector<std::string>{"@faxfiles.lis", "@faxphone.lis"}));
+  EXPECT_EQ(bells, 1);
+  const std::string cover = (dir_.path() / "prog" / "cover.txt").string();
+  ASSERT_EQ(edited.size(), 2u);
+  EXPECT_EQ(fs::path(edited[0]).filename(), "faxphone.lis");
+  EXPECT_EQ(edited[1], cover);
+
+  // Accepted, the picked values stand: file names keep their case, phone numbers are
+  // put in capitals.
+  keys.PushKeys({pf::kKeyF2, pf::kKeyTab, pf::kKeyTab, pf::kKeyTab, pf::kKeyF2, pf::kKeyF10});
+  ASSERT_TRUE(FaxForm(ctx_, job));
+  EXPECT_EQ(job.FaxFile, "Letter.txt");
+  EXPECT_EQ(job.FaxPhone, "1-555-ABC");
+}
+
 TEST_F(FaxTest, FailuresAreShownWithTheCodeAndTheReason) {
   manager_.result = -0x103;
   manager_.error = "The fax command ended with exit code 3.";
