@@ -1,8 +1,5 @@
 #include "output/fax/fax.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -490,24 +487,17 @@ FaxSubmission SubmitFax(FaxContext& ctx, const FaxJob& job) {
   const fs::path path = fs::path(session::ResolveUserFile(ctx.files, directory)) / kTaskFileName;
   const std::vector<std::uint8_t> bytes =
       BuildTaskFile(task, FaxSendTime(task.FaxDate, task.FaxTime, Clock(ctx)), names);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+  }
+  if (!out) {
+    const int error = errno != 0 ? errno : EIO;
     done.reason =
-        "The fax task " + path.string() + " cannot be written: " + std::strerror(errno) + ".";
-    return done;
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const int write_error = written < bytes.size() ? errno : 0;
-  if (::close(fd) != 0 || written < bytes.size()) {
-    done.reason = "The fax task " + path.string() +
-                  " cannot be written: " + std::strerror(write_error != 0 ? write_error : EIO) +
-                  ".";
+        "The fax task " + path.string() + " cannot be written: " + std::strerror(error) + ".";
     return done;
   }
   done.task_file = path;
