@@ -215,6 +215,11 @@ PrintOutcome PrintMessage(PrintContext& ctx, bool batch, std::string_view device
     if (pf::TrimBlanks(chosen).empty()) return PrintOutcome::kCancelled;
   }
   const PrintDevice device = ParseDevice(chosen, ctx.config.Get(config::kUsePrintFormfeeds));
+  if (device.kind == DeviceKind::kFax && !ctx.submit_fax) {
+    // No fax manager: nothing to write a fax file for.
+    pf::TimedNotice(ctx.kit, ctx.language.Fetch(text::kNoFaxManager));
+    return PrintOutcome::kFailed;
+  }
   Device out(ctx, device);
   if (!out.Open()) {
     pf::TimedNotice(ctx.kit, "Error With OutPut Port " + device.name, kOpenErrorSeconds);
@@ -253,13 +258,7 @@ PrintOutcome PrintMessage(PrintContext& ctx, bool batch, std::string_view device
     pf::TimedNotice(ctx.kit, failure, kWriteErrorSeconds);
     return outcome;
   }
-  if (fax && outcome == PrintOutcome::kPrinted) {
-    if (ctx.submit_fax) {
-      ctx.submit_fax(out.path());
-    } else {
-      pf::TimedNotice(ctx.kit, ctx.language.Fetch(text::kNoFaxManager));
-    }
-  }
+  if (fax && outcome == PrintOutcome::kPrinted) ctx.submit_fax(out.path());
   return outcome;
 }
 

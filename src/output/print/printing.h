@@ -106,8 +106,8 @@ struct PrintContext {
   std::function<std::string(std::string_view spec, std::string_view title,
                             std::string_view not_found_text)>
       pick_or_literal;
-  /// CASFAX: hands the written fax file on. Empty: the fax notice (text 44) is shown and
-  /// the file stays.
+  /// CASFAX: hands the written fax file on. Empty (no fax manager): the fax notice
+  /// (text 44) is shown and no fax file is written.
   std::function<void(const std::filesystem::path& fax_file)> submit_fax;
   /// Runs an outside program (ProcessMessageWithProgram).
   std::function<config::RunResult(const std::string& command)> run_command;

@@ -251,8 +251,8 @@ constexpr DesktopCommand kCommands[] = {
     {137, kNeedsNothing, Settings<ConfigScreenId::kScreenSaver>},
     {138, kNeedsNothing, Settings<ConfigScreenId::kSignatures>},
     {139, kNeedsNothing, Settings<ConfigScreenId::kFax>},
-    {141, kNeedsNothing, ComesLater},  // send a file by fax
-    {142, kNeedsNothing, ComesLater},  // fax status
+    {141, kNeedsNothing, [](Context& c) { SendFaxFromDesktop(c.session, c.kit); }},
+    {142, kNeedsNothing, [](Context& c) { ShowFaxStatus(c.session, c.kit); }},
     {143, kNeedsNothing, Settings<ConfigScreenId::kSpeech>},
     {145, kNeedsMessages, [](Context& c) { ReadKeywordMail(c.session, c.kit); }},
 };

@@ -22,7 +22,9 @@
 #include "intake/archives/intake_env.h"
 #include "intake/lifecycle/packet_lifecycle.h"
 #include "outbound/support/outbound_context.h"
+#include "output/fax/fax.h"
 #include "output/viewer/ansi_display.h"
+#include "platform/fax/fax_manager.h"
 #include "platform/kit/help_viewer.h"
 #include "platform/kit/pick_list.h"
 #include "platform/speech/speech.h"
@@ -153,6 +155,10 @@ struct Session {
   std::string last_cabinet;
   /// The search fields of each packet family and the search settings, kept for the run.
   store::SearchMemory search;
+  /// The fax manager (configured from the settings before each use; its log queue lasts
+  /// for the run) and the fax job, whose values the next fax command starts from.
+  platform::CommandFaxManager fax_manager;
+  output::FaxJob fax_job;
 
   /// Where spoken texts go (terminal or speech-dispatcher) and the speech log.
   platform::Speech voice;

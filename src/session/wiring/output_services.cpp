@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "config/editors/message_editor.h"
 #include "config/picklists/pick_list_file.h"
 #include "config/record/colour_record.h"
 #include "config/runner/command_runner.h"
@@ -11,7 +12,9 @@
 #include "platform/kit/pick_list.h"
 #include "platform/os/dos_files.h"
 #include "platform/text/text.h"
+#include "session/services/problem_window.h"
 #include "session/services/text_ids.h"
+#include "session/wiring/editor_services.h"
 #include "session/wiring/packet_screens.h"
 #include "session/wiring/session_contexts.h"
 
@@ -31,6 +34,15 @@ store::DecodeOptions StoredReplyDecoding(const Session& s) {
   options.tab_width = s.config.Get(config::kTabExpansionValue);
   options.line_end_char = s.line_break_char;
   return options;
+}
+
+// The fax form's help topics follow this base.
+constexpr std::uint16_t kFaxFormHelpBase = 600;
+
+void ConfigureFaxManager(Session& s, Kit& kit) {
+  s.fax_manager.Configure(std::string(pf::TrimBlanks(s.config.Get(config::kFaxStorageDirectory))),
+                          pf::FaxCommandFromEnvironment());
+  s.fax_manager.SetInterrupt([&kit] { return kit.PollKey() == pf::kKeyEsc; });
 }
 
 }  // namespace
@@ -84,6 +96,13 @@ output::PrintContext PrintContextOf(Session& s, Kit& kit) {
     return config::RunCommand(RunContextOf(s, kit), command);
   };
   ctx.decode = StoredReplyDecoding(s);
+  ConfigureFaxManager(s, kit);
+  if (s.fax_manager.Present()) {
+    ctx.submit_fax = [&s, &kit](const fs::path& fax_file) {
+      output::FaxContext fax = FaxContextOf(s, kit);
+      output::FaxPrintedMessage(fax, s.fax_job, fax_file);
+    };
+  }
   return ctx;
 }
 
@@ -140,6 +159,42 @@ void FileViewedText(Session& s, Kit& kit, const std::vector<std::string>& lines)
 void PrintViewedText(Session& s, Kit& kit, const std::vector<std::string>& lines) {
   output::PrintContext ctx = PrintContextOf(s, kit);
   output::PrintText(ctx, lines);
+}
+
+output::FaxContext FaxContextOf(Session& s, Kit& kit) {
+  ConfigureFaxManager(s, kit);
+  output::FaxContext ctx(kit, s.config, s.language, s.fax_manager);
+  ctx.files = FileContextOf(s);
+  ctx.entry = s.colours.Get(config::kEntryScreenColours);
+  ctx.dialog = config::DialogColours(s.colours);
+  if (s.packet_open) ctx.user_name = s.packet.description.UserName;
+  ctx.pick_or_literal = [&s, &kit](std::string_view spec, std::string_view title,
+                                   std::string_view not_found) -> std::string {
+    config::PickListEnv env{kit, s.colours.Get(config::kPickListColours), FileContextOf(s), {}};
+    return config::PickOrLiteral(env, spec, title, not_found);
+  };
+  ctx.edit_file = [&s, &kit](const std::string& file) {
+    KitReportView view(kit);
+    config::EditFile(EditorEnvironmentOf(s, kit, view), file);
+  };
+  ctx.help = [&s, &kit](std::uint16_t index) {
+    s.help.Bases().current = kFaxFormHelpBase;
+    s.help.Request(kit, platform::HelpScreenKind::kEntryScreen, index);
+  };
+  ctx.bell = [&s, &kit] {
+    if (s.config.Get(config::kStandardBellOn)) kit.screen().Bell();
+  };
+  return ctx;
+}
+
+void SendFaxFromDesktop(Session& s, Kit& kit) {
+  output::FaxContext ctx = FaxContextOf(s, kit);
+  output::SendFax(ctx, s.fax_job);
+}
+
+void ShowFaxStatus(Session& s, Kit& kit) {
+  output::FaxContext ctx = FaxContextOf(s, kit);
+  output::FaxStatus(ctx);
 }
 
 void ViewFileCabinet(Session& s, Kit& kit) {

@@ -54,6 +54,15 @@ output::FileOutcome FileDecodedMessage(Session& s, platform::Kit& kit, bool sile
 void FileViewedText(Session& s, platform::Kit& kit, const std::vector<std::string>& lines);
 void PrintViewedText(Session& s, platform::Kit& kit, const std::vector<std::string>& lines);
 
+/// The fax context: the manager configured from the fax storage directory and
+/// PONDRA_FAX_CMD (Escape stops a fax command that runs), the packet's user name, lists on
+/// F2, the editor on F4 and help on F1.
+output::FaxContext FaxContextOf(Session& s, platform::Kit& kit);
+
+/// Desktop commands 141 and 142: the fax form and its submission, the fax status.
+void SendFaxFromDesktop(Session& s, platform::Kit& kit);
+void ShowFaxStatus(Session& s, platform::Kit& kit);
+
 /// Desktop command 8: the cabinet list and the cabinets chosen from it.
 void ViewFileCabinet(Session& s, platform::Kit& kit);
 

@@ -154,5 +154,21 @@ TEST_F(PrintToFile, AMissingSpoolerIsReportedAndNothingIsPrinted) {
   EXPECT_NE(shown.front().find("Error With OutPut Port LPT1"), std::string::npos);
 }
 
+TEST_F(PrintToFile, CasfaxWritesTheFaxFileOnlyForAManager) {
+  const std::filesystem::path faxes = dir_.path() / "faxes";
+  std::filesystem::create_directories(faxes);
+  config_.Set(config::kFaxStorageDirectory, faxes.string());
+  ctx_.now = [] { return 0x5A8C1234u; };
+  EXPECT_EQ(PrintMessage(ctx_, true, "CASFAX", {"one"}, nullptr), PrintOutcome::kFailed);
+  EXPECT_TRUE(std::filesystem::is_empty(faxes));
+
+  std::vector<std::filesystem::path> handed;
+  ctx_.submit_fax = [&handed](const std::filesystem::path& file) { handed.push_back(file); };
+  EXPECT_EQ(PrintMessage(ctx_, true, "casfax", {"one"}, nullptr), PrintOutcome::kPrinted);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0], faxes / "5A8C1234.fax");
+  EXPECT_EQ(test::ReadText(handed[0]), "one\r\n\f");
+}
+
 }  // namespace
 }  // namespace poread::output
