@@ -1,12 +1,21 @@
 #include "store/search/search_query.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/text/text.h"
 
 namespace poread::store {
 namespace {
+
+// The most spellings of a character the 16-byte search compares at once.
+constexpr std::size_t kMaxForms = 4;
 
 struct FieldRow {
   std::uint8_t mask;
@@ -69,6 +78,17 @@ TextFinder::TextFinder(std::string_view text, bool exact) : text_(text) {
   folded_.reserve(text_.size());
   for (char c : text_) folded_.push_back(static_cast<char>(fold_[static_cast<std::uint8_t>(c)]));
   const auto m = static_cast<std::uint32_t>(folded_.size());
+  if (m >= 2) {
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if (fold_[b] == static_cast<std::uint8_t>(folded_.front())) first_forms_.push_back(b);
+      if (fold_[b] == static_cast<std::uint8_t>(folded_.back())) last_forms_.push_back(b);
+    }
+    if (first_forms_.size() > kMaxForms || last_forms_.size() > kMaxForms) {
+      first_forms_.clear();
+      last_forms_.clear();
+    }
+  }
   skip_.fill(m == 0 ? 1 : m);
   for (std::uint32_t j = 0; j + 1 < m; ++j) {
     skip_[static_cast<std::uint8_t>(folded_[j])] = m - 1 - j;
@@ -81,6 +101,48 @@ bool TextFinder::FoundIn(std::span<const std::uint8_t> bytes) const {
   const auto* needle = reinterpret_cast<const std::uint8_t*>(folded_.data());
   const std::uint8_t* data = bytes.data();
   const std::size_t last = m - 1;
+#if defined(__SSE2__)
+  if (!first_forms_.empty()) {
+    // The spellings of the first and last characters, padded to four with the first.
+    struct Forms {
+      __m128i f[kMaxForms];
+    };
+    Forms firsts{};
+    Forms lasts{};
+    for (std::size_t k = 0; k < kMaxForms; ++k) {
+      const std::uint8_t f = first_forms_[std::min(k, first_forms_.size() - 1)];
+      const std::uint8_t l = last_forms_[std::min(k, last_forms_.size() - 1)];
+      firsts.f[k] = _mm_set1_epi8(static_cast<char>(f));
+      lasts.f[k] = _mm_set1_epi8(static_cast<char>(l));
+    }
+    const auto any_of = [](const Forms& forms, __m128i block) {
+      return _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, forms.f[0]), _mm_cmpeq_epi8(block, forms.f[1])),
+          _mm_or_si128(_mm_cmpeq_epi8(block, forms.f[2]), _mm_cmpeq_epi8(block, forms.f[3])));
+    };
+    std::size_t i = 0;
+    // Places i to i + 15 whose last character still lies within the bytes.
+    for (; i + last + 16 <= bytes.size(); i += 16) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + last));
+      auto mask = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_and_si128(any_of(firsts, head), any_of(lasts, tail))));
+      while (mask != 0) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+        std::size_t j = 1;
+        while (j < last && fold_[data[at + j]] == needle[j]) ++j;
+        if (j >= last) return true;
+        mask &= mask - 1;
+      }
+    }
+    for (; i + last < bytes.size(); ++i) {
+      std::size_t j = 0;
+      while (j <= last && fold_[data[i + j]] == needle[j]) ++j;
+      if (j > last) return true;
+    }
+    return false;
+  }
+#endif
   const std::uint8_t tail = needle[last];
   if (m == 1) {
     // One byte: at most its two case forms.

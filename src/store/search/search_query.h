@@ -124,8 +124,10 @@ struct SearchMemory {
 std::vector<std::string> SplitAlternatives(std::string_view text, std::size_t capacity);
 
 /// Finds one literal text in bytes, folding case by code page 437 unless `exact`.
-/// A Horspool search: it skips ahead by up to the text's length per step, so long texts
-/// search faster than short ones.
+/// Where the processor compares 16 bytes at once and the text's first and last
+/// characters each have at most four spellings, candidates are the places where both
+/// stand (16 places a step); otherwise a Horspool search skips ahead by up to the text's
+/// length per step.
 class TextFinder {
  public:
   TextFinder(std::string_view text, bool exact);
@@ -138,6 +140,10 @@ class TextFinder {
   std::string folded_;  // as compared
   std::array<std::uint8_t, 256> fold_{};
   std::array<std::uint32_t, 256> skip_{};
+  // The bytes that fold to the text's first and last characters (at most four each;
+  // empty when there are more, which leaves the Horspool search).
+  std::vector<std::uint8_t> first_forms_;
+  std::vector<std::uint8_t> last_forms_;
 };
 
 /// A word found by a search, for the reader's highlighting.

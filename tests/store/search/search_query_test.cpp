@@ -243,5 +243,24 @@ TEST(TextFinderTest, FindsAtEveryPlace) {
   EXPECT_FALSE(TextFinder("", true).FoundIn(bytes));
 }
 
+// Long texts are searched 16 places at a time: a word at every offset of a long text,
+// in either case and with a near miss before it, is found exactly where it stands.
+TEST(TextFinderTest, FindsInLongTextsAtEveryOffsetAndCase) {
+  for (std::size_t at = 0; at < 70; ++at) {
+    for (const bool exact : {true, false}) {
+      std::string hay(80, '.');
+      hay.replace(at / 2, 4, "ZEBR");  // a near miss
+      const std::string word = at % 2 == 0 ? "Zebrafish" : "zEBRAFISH";
+      if (at + word.size() <= hay.size()) hay.replace(at, word.size(), word);
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(hay.data()),
+                                                hay.size());
+      const bool placed = at + word.size() <= hay.size();
+      EXPECT_EQ(TextFinder("zebrafish", exact).FoundIn(bytes), placed && !exact) << at;
+      EXPECT_EQ(TextFinder(word, exact).FoundIn(bytes), placed) << at;
+      EXPECT_FALSE(TextFinder("zebrafishes", exact).FoundIn(bytes)) << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace poread::store
