@@ -395,6 +395,9 @@ class NameIndex {
     return dir_ / (found == folded_.end() ? name : found->second);
   }
 
+  // Whether the directory holds `name` exactly, as far as this extraction knows.
+  bool Holds(const std::string& name) const { return exact_.contains(name); }
+
   void Add(const std::string& name) {
     exact_.insert(name);
     auto [it, added] = folded_.try_emplace(AsciiUpper(name), name);
@@ -428,8 +431,10 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, cons
 
   // An existing file whose name differs only in case is the one the member replaces.
   const fs::path target = names.Target(flat_name);
+  // Only a name the directory holds is looked at: a large directory makes every look
+  // costly.
   struct stat existing {};
-  if (::lstat(target.c_str(), &existing) == 0) {
+  if (names.Holds(target.filename().string()) && ::lstat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return kZipCannotCreate;
     const std::time_t member_time = (st.valid & ZIP_STAT_MTIME) != 0 ? st.mtime : 0;
     if (callbacks.ok_to_write && !callbacks.ok_to_write(target, member_time)) return kZipOk;
