@@ -38,15 +38,16 @@ using Context = DesktopCommandContext;
 using config::ConfigScreenId;
 
 void Notice(Context& c, std::string_view what) {
-  platform::TimedNotice(c.kit, std::string(what) + " comes with a later build of the reader.");
+  platform::TimedNotice(c.kit, std::string(what) + " has no command in this reader.");
 }
 
-// A command this build does not have yet: the notice names its menu entry.
-void ComesLater(Context& c) {
+// A code no command answers (a menu library of another program may carry one): the
+// notice names its menu entry.
+void NoCommand(Context& c) {
   if (c.item != nullptr) {
     Notice(c, "\"" + c.item->text + "\"");
   } else {
-    Notice(c, "This command");
+    Notice(c, "This menu entry");
   }
 }
 
@@ -291,7 +292,7 @@ void RunDesktopCommand(std::uint32_t code, DesktopCommandContext& context) {
   } else if (code >= kFirstUserCommand && code <= kLastUserCommand) {
     RunUserCommand(context);
   } else {
-    ComesLater(context);
+    NoCommand(context);
   }
 }
 

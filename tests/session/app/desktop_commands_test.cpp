@@ -183,12 +183,12 @@ TEST(DesktopCommands, CodesWithoutTheirFeatureSaySoAndUserCommandsNeedTheirText)
   DesktopCommandContext context{s, hk.kit(), desktop, &unknown};
   hk.backend().PushKeys({platform::kKeyEnter});
   RunDesktopCommand(99, context);
-  EXPECT_TRUE(shown("\"Something new\" comes with a later build of the reader."));
+  EXPECT_TRUE(shown("\"Something new\" has no command in this reader."));
 
   context.item = nullptr;
   hk.backend().PushKeys({platform::kKeyEnter});
   RunDesktopCommand(99, context);
-  EXPECT_TRUE(shown("This command comes with a later build of the reader."));
+  EXPECT_TRUE(shown("This menu entry has no command in this reader."));
 
   // A user entry without its command text beeps; with it, its pad command runs (here
   // one the pad commands do not know, which is shown).

@@ -273,10 +273,10 @@ TEST_F(ReaderTest, LowDiskSpace) {
   EXPECT_EQ(reports, std::vector<std::string>{"101"});
 }
 
-TEST_F(ReaderTest, LaterFeaturesTellTheyAreMissing) {
+TEST_F(ReaderTest, UnconnectedActionsSaySo) {
   Read(1, {pf::CharKey('f'), pf::kKeyEnter, pf::CharKey('p'), pf::kKeyEnter, pf::kKeyEsc});
-  EXPECT_TRUE(Shown("Forwarding comes with a later version of the reader."));
-  EXPECT_TRUE(Shown("Printing comes with a later version of the reader."));
+  EXPECT_TRUE(Shown("Forwarding is not available here."));
+  EXPECT_TRUE(Shown("Printing is not available here."));
 }
 
 TEST_F(ReaderTest, SaveAndProcessExportTheMessage) {
