@@ -3,8 +3,8 @@
 // reader's settings, colours, texts, menus, problem reports and help come from the
 // session; ANSI lines and "@" colour codes are drawn with the run's ANSI state; the
 // editor, outside programs and the full-screen ANSI view are the program's own; replying,
-// writing and stealing taglines go to the writing flows (reply_flows.h). Actions of parts
-// the program does not have yet stay empty, so the reader names them as not available.
+// writing and stealing taglines go to the writing flows (reply_flows.h); forwarding,
+// printing, filing and forms to their own wiring. Every action of the reader is connected.
 
 #include "platform/kit/kit.h"
 #include "session/app/session_state.h"

@@ -118,7 +118,7 @@ struct ReaderMessage {
 };
 
 /// The actions of other parts that the reader starts. Each may be empty: the key then
-/// shows a notice that the feature is not available.
+/// shows a notice that the feature cannot be started from here.
 struct ReaderActions {
   /// R, O, X: `kind` is the upper-cased key; `start_text` the quote buffer to start the
   /// reply from, or empty.

@@ -275,8 +275,8 @@ TEST_F(ReaderTest, LowDiskSpace) {
 
 TEST_F(ReaderTest, UnconnectedActionsSaySo) {
   Read(1, {pf::CharKey('f'), pf::kKeyEnter, pf::CharKey('p'), pf::kKeyEnter, pf::kKeyEsc});
-  EXPECT_TRUE(Shown("Forwarding is not available here."));
-  EXPECT_TRUE(Shown("Printing is not available here."));
+  EXPECT_TRUE(Shown("Forwarding cannot be started from here."));
+  EXPECT_TRUE(Shown("Printing cannot be started from here."));
 }
 
 TEST_F(ReaderTest, SaveAndProcessExportTheMessage) {

@@ -65,7 +65,7 @@ void ReaderState::Report(session::ReportKind kind, int number, std::string_view 
 }
 
 void ReaderState::Unavailable(std::string_view feature) {
-  pf::TimedNotice(kit, std::string(feature) + " is not available here.");
+  pf::TimedNotice(kit, std::string(feature) + " cannot be started from here.");
 }
 
 void DrawReaderScreen(ReaderState& r) {

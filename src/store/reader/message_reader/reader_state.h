@@ -78,7 +78,7 @@ struct ReaderState {
   void RefreshReplyMark();
   /// A numbered problem report through the environment, or a timed notice without one.
   void Report(session::ReportKind kind, int number, std::string_view text = {});
-  /// The notice that `feature` is not available (its action is not connected).
+  /// The notice for a key whose action the environment leaves empty.
   void Unavailable(std::string_view feature);
 
   /// Draws anywhere on the screen.
