@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/file_mapping.h"
 #include "store/messages/message_header.h"
 
 namespace poread::store {
@@ -142,6 +143,8 @@ class MessageBundle {
   /// position; `got` says how many arrived (fewer at the end of the file). False on a read
   /// error (errno tells which) or when no bundle is open.
   bool ReadAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) const;
+  /// The file's present bytes mapped for reading (empty when not open or not mappable).
+  platform::FileMapping Map() const { return platform::FileMapping(fd_, Size()); }
 
  private:
   int fd_ = -1;

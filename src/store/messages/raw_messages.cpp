@@ -12,14 +12,31 @@ namespace {
 // Where the block count stands in a QWK header block.
 constexpr std::size_t kBlockCountAt = 116;
 constexpr std::size_t kBlockCountWidth = 6;
+// How much of a mapped bundle is made present ahead of the walk at a time.
+constexpr std::size_t kPrefetchBytes = 4u << 20;
 
 }  // namespace
 
 RawMessageReader::RawMessageReader(MessageBundle& bundle, std::size_t window_bytes)
-    : bundle_(bundle), window_bytes_(std::max<std::size_t>(window_bytes, 64 * 1024)) {}
+    : bundle_(bundle),
+      mapping_(bundle.Map()),
+      window_bytes_(std::max<std::size_t>(window_bytes, 64 * 1024)) {}
 
 bool RawMessageReader::Bytes(std::int64_t offset, std::size_t length,
                              std::span<const std::uint8_t>& out) {
+  const std::span<const std::uint8_t> mapped = mapping_.bytes();
+  if (offset >= 0 && static_cast<std::uint64_t>(offset) + length <= mapped.size()) {
+    const auto end = static_cast<std::size_t>(offset) + length;
+    if (end > prefetched_to_) {
+      // Walks go front to back: have the next stretch made present in one step.
+      const std::size_t from = std::max(prefetched_to_, static_cast<std::size_t>(offset));
+      mapping_.Prefetch(from, kPrefetchBytes);
+      prefetched_to_ = from + kPrefetchBytes;
+    }
+    out = mapped.subspan(static_cast<std::size_t>(offset), length);
+    return true;
+  }
+  // Past the mapping (the file's end, or no mapping at all): read through the window.
   const std::int64_t end = window_start_ + static_cast<std::int64_t>(window_filled_);
   if (offset < window_start_ || offset + static_cast<std::int64_t>(length) > end) {
     // Refill from `offset` on; a message never spans two refills.

@@ -1,7 +1,8 @@
 #pragma once
 // Raw messages of the open bundle, read through a window of the file, for the walks that
 // visit every message in bundle order (search, mail removal): each message costs no read
-// of its own, and the file is read once, front to back, in large pieces.
+// of its own, and the file is read once, front to back: straight from its mapping where the
+// system allows one, else in large pieces.
 //
 // A raw message is what the bundle holds for it:
 //   OPP: the 14-byte lead-in and the L bytes it announces;
@@ -52,6 +53,8 @@ class RawMessageReader {
   bool Bytes(std::int64_t offset, std::size_t length, std::span<const std::uint8_t>& out);
 
   MessageBundle& bundle_;
+  platform::FileMapping mapping_;
+  std::size_t prefetched_to_ = 0;
   std::size_t window_bytes_;
   std::vector<std::uint8_t> window_;
   std::int64_t window_start_ = 0;

@@ -95,6 +95,54 @@ TextFinder::TextFinder(std::string_view text, bool exact) : text_(text) {
   }
 }
 
+#if defined(__SSE2__)
+template <std::size_t kForms>
+bool TextFinder::CandidatesFoundIn(std::span<const std::uint8_t> bytes) const {
+  const std::size_t last = folded_.size() - 1;
+  const auto* needle = reinterpret_cast<const std::uint8_t*>(folded_.data());
+  const std::uint8_t* data = bytes.data();
+  // The spellings of the first and last characters, padded with the first of each.
+  struct Spellings {
+    __m128i v[kForms];
+  };
+  Spellings firsts{};
+  Spellings lasts{};
+  for (std::size_t k = 0; k < kForms; ++k) {
+    const std::uint8_t f = first_forms_[std::min(k, first_forms_.size() - 1)];
+    const std::uint8_t l = last_forms_[std::min(k, last_forms_.size() - 1)];
+    firsts.v[k] = _mm_set1_epi8(static_cast<char>(f));
+    lasts.v[k] = _mm_set1_epi8(static_cast<char>(l));
+  }
+  const auto any_of = [](const Spellings& spellings, __m128i block) {
+    __m128i hits = _mm_cmpeq_epi8(block, spellings.v[0]);
+    for (std::size_t k = 1; k < kForms; ++k)
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, spellings.v[k]));
+    return hits;
+  };
+  std::size_t i = 0;
+  // Places i to i + 15 whose last character still lies within the bytes.
+  for (; i + last + 16 <= bytes.size(); i += 16) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + last));
+    auto mask = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(any_of(firsts, head), any_of(lasts, tail))));
+    while (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+      std::size_t j = 1;
+      while (j < last && fold_[data[at + j]] == needle[j]) ++j;
+      if (j >= last) return true;
+      mask &= mask - 1;
+    }
+  }
+  for (; i + last < bytes.size(); ++i) {
+    std::size_t j = 0;
+    while (j <= last && fold_[data[i + j]] == needle[j]) ++j;
+    if (j > last) return true;
+  }
+  return false;
+}
+#endif
+
 bool TextFinder::FoundIn(std::span<const std::uint8_t> bytes) const {
   const std::size_t m = folded_.size();
   if (m == 0 || bytes.size() < m) return false;
@@ -103,44 +151,10 @@ bool TextFinder::FoundIn(std::span<const std::uint8_t> bytes) const {
   const std::size_t last = m - 1;
 #if defined(__SSE2__)
   if (!first_forms_.empty()) {
-    // The spellings of the first and last characters, padded to four with the first.
-    struct Forms {
-      __m128i f[kMaxForms];
-    };
-    Forms firsts{};
-    Forms lasts{};
-    for (std::size_t k = 0; k < kMaxForms; ++k) {
-      const std::uint8_t f = first_forms_[std::min(k, first_forms_.size() - 1)];
-      const std::uint8_t l = last_forms_[std::min(k, last_forms_.size() - 1)];
-      firsts.f[k] = _mm_set1_epi8(static_cast<char>(f));
-      lasts.f[k] = _mm_set1_epi8(static_cast<char>(l));
-    }
-    const auto any_of = [](const Forms& forms, __m128i block) {
-      return _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, forms.f[0]), _mm_cmpeq_epi8(block, forms.f[1])),
-          _mm_or_si128(_mm_cmpeq_epi8(block, forms.f[2]), _mm_cmpeq_epi8(block, forms.f[3])));
-    };
-    std::size_t i = 0;
-    // Places i to i + 15 whose last character still lies within the bytes.
-    for (; i + last + 16 <= bytes.size(); i += 16) {
-      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + last));
-      auto mask = static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_and_si128(any_of(firsts, head), any_of(lasts, tail))));
-      while (mask != 0) {
-        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-        std::size_t j = 1;
-        while (j < last && fold_[data[at + j]] == needle[j]) ++j;
-        if (j >= last) return true;
-        mask &= mask - 1;
-      }
-    }
-    for (; i + last < bytes.size(); ++i) {
-      std::size_t j = 0;
-      while (j <= last && fold_[data[i + j]] == needle[j]) ++j;
-      if (j > last) return true;
-    }
-    return false;
+    const std::size_t forms = std::max(first_forms_.size(), last_forms_.size());
+    if (forms == 1) return CandidatesFoundIn<1>(bytes);
+    if (forms == 2) return CandidatesFoundIn<2>(bytes);
+    return CandidatesFoundIn<kMaxForms>(bytes);
   }
 #endif
   const std::uint8_t tail = needle[last];

@@ -262,5 +262,22 @@ TEST(TextFinderTest, FindsInLongTextsAtEveryOffsetAndCase) {
   }
 }
 
+// Words whose first and last characters have one spelling (digits), two (letters) or
+// more (the accented letters of the DOS character set) are found at every offset.
+TEST(TextFinderTest, FindsWordsOfEverySpellingCount) {
+  for (const std::string word : {"1999-12", "Grid", "\x82t\x82", "\x84\x85x\x8e\x8f"}) {
+    for (std::size_t at = 0; at + word.size() <= 60; ++at) {
+      for (const bool exact : {true, false}) {
+        std::string hay(60, ' ');
+        hay.replace(at, word.size(), word);
+        const std::span<const std::uint8_t> bytes(
+            reinterpret_cast<const std::uint8_t*>(hay.data()), hay.size());
+        EXPECT_TRUE(TextFinder(word, exact).FoundIn(bytes)) << word << " at " << at;
+        EXPECT_FALSE(TextFinder(word + "!", exact).FoundIn(bytes)) << word << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace poread::store
