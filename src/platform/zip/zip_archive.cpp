@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kCopyChunk = 64 * 1024;
 // Members up to this size are inflated in one piece in memory; larger ones stream.
 constexpr std::uint64_t kWholeMemberLimit = 512ull * 1024 * 1024;
+// The deflated bytes of members up to this size are read into memory kept from member to
+// member.
+constexpr std::size_t kKeptStoredBytes = 4 * 1024 * 1024;
 
 // ---------------------------------------------------------------------------------------
 // Names and masks
@@ -150,12 +153,6 @@ int WriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 int MemberReadFailure(zip_file_t* file) {
   zip_error_t* error = zip_file_get_error(file);
   const int status = StatusFromZipError(error);
@@ -163,18 +160,54 @@ int MemberReadFailure(zip_file_t* file) {
   return kZipBadCrc;  // the member's data cannot be read back as it was stored
 }
 
-// A temporary file in `dir` that is renamed over the target once it is complete.
+// A folder of the extraction's own inside the output directory, made on first use and
+// removed at the end, where each member is written before it is renamed to its name.
+// A large output directory makes every name added to it or taken out of it costly; this
+// way each member adds only its own name there, and a member cut off half-way never
+// stands under a name of the packet. An interrupted run leaves it behind under the
+// temporary prefix.
+class UnpackFolder {
+ public:
+  explicit UnpackFolder(const fs::path& dir) : dir_(dir) {}
+  ~UnpackFolder() {
+    if (!path_.empty()) {
+      ::unlink(MemberPath().c_str());
+      ::rmdir(path_.c_str());
+    }
+  }
+  UnpackFolder(const UnpackFolder&) = delete;
+  UnpackFolder& operator=(const UnpackFolder&) = delete;
+
+  // Opens the member file afresh for writing, with the mode new files get; the
+  // descriptor, or -1 with errno set.
+  int OpenMember() {
+    if (path_.empty()) {
+      std::string pattern = (dir_ / (std::string(kTemporaryPrefix) + "unzip-XXXXXX")).string();
+      if (::mkdtemp(pattern.data()) == nullptr) return -1;
+      path_ = pattern;
+      member_ = (fs::path(path_) / "member").string();
+    }
+    return ::open(member_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  }
+  const std::string& MemberPath() const { return member_; }
+
+ private:
+  fs::path dir_;
+  std::string path_;
+  std::string member_;
+};
+
+// The member file of the unpack folder while it is written; renamed to the member's name
+// once complete, removed when the member fails.
 class TempOutput {
  public:
-  explicit TempOutput(const fs::path& dir) {
-    std::string pattern = (dir / ".poread-unzip-XXXXXX").string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ >= 0) path_ = pattern;
+  explicit TempOutput(UnpackFolder& folder) : folder_(folder) {
+    fd_ = folder.OpenMember();
     error_ = fd_ < 0 ? errno : 0;
   }
   ~TempOutput() {
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!committed_ && error_ == 0) ::unlink(folder_.MemberPath().c_str());
   }
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
@@ -182,9 +215,8 @@ class TempOutput {
   int fd() const { return fd_; }
   int error() const { return error_; }
 
-  // Sets mode and times, closes and renames over `target`; 0 or an errno.
+  // Sets the times, closes and renames over `target`; 0 or an errno.
   int Commit(const fs::path& target, std::optional<std::time_t> mtime) {
-    ::fchmod(fd_, NewFileMode());
     if (mtime) {
       const struct timespec times[2] = {{*mtime, 0}, {*mtime, 0}};
       ::futimens(fd_, times);
@@ -192,15 +224,16 @@ class TempOutput {
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) return errno;
-    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
-    path_.clear();
+    if (::rename(folder_.MemberPath().c_str(), target.c_str()) != 0) return errno;
+    committed_ = true;
     return 0;
   }
 
  private:
+  UnpackFolder& folder_;
   int fd_ = -1;
   int error_ = 0;
-  std::string path_;
+  bool committed_ = false;
 };
 
 int StatusFromWriteErrno(int err) {
@@ -283,19 +316,30 @@ bool Inflate(libdeflate_decompressor* inflater, const std::vector<std::uint8_t>&
   return result == LIBDEFLATE_SUCCESS && produced == size && libdeflate_crc32(0, out, size) == crc;
 }
 
-// Memory for a whole member, from the system directly so that it comes in huge pages
-// where the kernel offers them (fewer page faults for a large member), given back at once.
+// Memory for a whole member. Small members share one block kept for the whole
+// extraction; a large one gets memory from the system directly, so that it comes in huge
+// pages where the kernel offers them (fewer page faults), given back at once.
 class MemberBuffer {
  public:
-  explicit MemberBuffer(std::size_t size) : size_(size) {
+  MemberBuffer(std::size_t size, std::vector<std::uint8_t>& shared) : size_(size) {
     if (size_ == 0) return;
+    if (size_ <= kSharedLimit) {
+      try {
+        if (shared.size() < size_) shared.resize(size_);
+        data_ = shared.data();
+      } catch (const std::bad_alloc&) {
+        data_ = nullptr;
+      }
+      return;
+    }
     void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return;
     ::madvise(p, size_, MADV_HUGEPAGE);
     data_ = static_cast<std::uint8_t*>(p);
+    mapped_ = true;
   }
   ~MemberBuffer() {
-    if (data_ != nullptr) ::munmap(data_, size_);
+    if (mapped_) ::munmap(data_, size_);
   }
   MemberBuffer(const MemberBuffer&) = delete;
   MemberBuffer& operator=(const MemberBuffer&) = delete;
@@ -305,8 +349,10 @@ class MemberBuffer {
   std::size_t size() const { return size_; }
 
  private:
+  static constexpr std::size_t kSharedLimit = 4 * 1024 * 1024;
   std::size_t size_;
   std::uint8_t* data_ = nullptr;
+  bool mapped_ = false;
 };
 
 // Inflates a whole member into `data` and writes it to `fd`; 0 or the member's failure.
@@ -417,10 +463,30 @@ bool RoomFor(const fs::path& dir, std::uint64_t bytes) {
   return ec || space.available >= bytes;
 }
 
-int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, const fs::path& out_dir,
-                  const std::string& flat_name, const ZipCallbacks& callbacks,
-                  ProgressReporter& progress, libdeflate_decompressor* inflater, NameIndex& names,
-                  ExtractBudget& budget) {
+// What one extraction keeps from member to member.
+struct Extraction {
+  Extraction(const fs::path& dir, const ZipCallbacks& zip_callbacks, std::uint64_t limit)
+      : out_dir(dir), callbacks(zip_callbacks), progress(zip_callbacks), names(dir), folder(dir) {
+    budget.limit = limit;
+  }
+  const fs::path& out_dir;
+  const ZipCallbacks& callbacks;
+  ProgressReporter progress;
+  // Without an inflater (no memory for one) every member streams through libzip.
+  Inflater inflater{libdeflate_alloc_decompressor()};
+  NameIndex names;
+  ExtractBudget budget;
+  UnpackFolder folder;
+  std::vector<std::uint8_t> stored;    // a whole member's deflated bytes
+  std::vector<std::uint8_t> inflated;  // and what they inflate to, for small members
+};
+
+int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
+                  const std::string& flat_name, Extraction& x) {
+  const ZipCallbacks& callbacks = x.callbacks;
+  ProgressReporter& progress = x.progress;
+  NameIndex& names = x.names;
+  ExtractBudget& budget = x.budget;
   if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 &&
       zip_compression_method_supported(st.comp_method, 0) == 0) {
     return kZipUnknownMethod;
@@ -445,22 +511,21 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st, cons
   if (declared > budget.limit - std::min(budget.limit, budget.written)) return kZipTooLarge;
   // The room for all of them was there at the start; a large member looks again.
   constexpr std::uint64_t kLargeMember = 1024 * 1024;
-  if (declared >= kLargeMember && !RoomFor(out_dir, declared)) return kZipDiskFull;
+  if (declared >= kLargeMember && !RoomFor(x.out_dir, declared)) return kZipDiskFull;
 
   progress.Reset();
   const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : kZipMethodStored;
   // A whole member's deflated bytes are read before the output exists.
-  const bool whole_member = inflater != nullptr && ReadsWhole(st, method);
-  std::vector<std::uint8_t> stored;
+  const bool whole_member = x.inflater != nullptr && ReadsWhole(st, method);
   if (whole_member) {
-    if (const int status = ReadDeflated(archive, index, st, progress, stored)) return status;
+    if (const int status = ReadDeflated(archive, index, st, progress, x.stored)) return status;
   }
-  TempOutput out(out_dir);
+  TempOutput out(x.folder);
   if (out.fd() < 0) return StatusFromWriteErrno(out.error());
   // Without the memory for it, a member streams after all.
-  MemberBuffer data(whole_member ? static_cast<std::size_t>(st.size) : 0);
+  MemberBuffer data(whole_member ? static_cast<std::size_t>(st.size) : 0, x.inflated);
   if (whole_member && data.ok()) {
-    if (const int status = InflateInto(out.fd(), inflater, stored, st, data)) return status;
+    if (const int status = InflateInto(out.fd(), x.inflater.get(), x.stored, st, data)) return status;
   } else if (const int status = StreamMember(archive, index, st, out.fd(), progress, budget)) {
     return status;
   }
@@ -923,10 +988,9 @@ int ZipArchive::Extract(const std::vector<std::string>& masks) {
     wanted.push_back({index, st, std::move(stored), std::move(flat)});
   }
 
-  ExtractBudget budget;
-  budget.limit = SizeLimit();
+  const std::uint64_t limit = SizeLimit();
   int status = kZipOk;
-  if (declared > budget.limit) {
+  if (declared > limit) {
     status = kZipTooLarge;
   } else if (!RoomFor(out_dir, declared)) {
     status = kZipDiskFull;
@@ -936,10 +1000,7 @@ int ZipArchive::Extract(const std::vector<std::string>& masks) {
     return Finish(status);
   }
 
-  ProgressReporter progress(callbacks_);
-  // Without an inflater (no memory for one) every member streams through libzip.
-  const Inflater inflater(libdeflate_alloc_decompressor());
-  NameIndex names(out_dir);
+  Extraction x(out_dir, callbacks_, limit);
   for (Wanted& member : wanted) {
     const zip_stat_t& st = member.st;
     const int method = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : 0;
@@ -950,8 +1011,9 @@ int ZipArchive::Extract(const std::vector<std::string>& masks) {
       if (callbacks_.extract_success) callbacks_.extract_success(member.stored, kZipNameTooLong);
       continue;
     }
-    const int member_status = ExtractMember(archive, member.index, st, out_dir, member.flat,
-                                            callbacks_, progress, inflater.get(), names, budget);
+    const int member_status = ExtractMember(archive, member.index, st, member.flat, x);
+    // A large member's deflated bytes are not kept for the small ones that follow.
+    if (x.stored.capacity() > kKeptStoredBytes) std::vector<std::uint8_t>().swap(x.stored);
     if (callbacks_.extract_success) callbacks_.extract_success(member.stored, member_status);
     if (member_status != kZipOk && status == kZipOk) status = member_status;
     if (member_status == kZipCanceled || member_status == kZipTooLarge ||
