@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 std::string ReadText(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::filesystem::path& file, const std::string& text);
+
+/// Runs `body` with an ordinary user's rights, for faults that permissions make and that
+/// do not bind the superuser: directly when the tests run as an ordinary user, else in a
+/// child process that becomes `nobody` first, after everything under `tree` is given to it.
+/// A failure in the child fails the calling test.
+void AsOrdinaryUser(const std::filesystem::path& tree, const std::function<void()>& body);
 
 /// The shared fixture folder (real packets from other programs), or empty when absent.
 std::filesystem::path SharedFixtures();

@@ -336,6 +336,11 @@ class LibraryRun {
     if (opened != platform::kZipOk) return opened;
     zip.SetOutputPath(dir_);
     zip.SetCallbacks(Callbacks());
+    // The user may allow more than the limit a mail packet is held to.
+    if (const std::uint64_t raised = platform::UnpackLimitFromEnvironment();
+        raised > zip.SizeLimit()) {
+      zip.SetSizeLimit(raised);
+    }
     const int status = zip.Extract(platform::MaskListFromSpec(SpecText(request_.spec)));
     out.deflate_used = zip.deflate_used();
     if (status != platform::kZipUnknownMethod || unreadable_.empty()) return status;

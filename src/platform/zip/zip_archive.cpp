@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -885,6 +887,19 @@ std::string MethodText(ZipAction action, int method, std::string_view name) {
   text.append(name);
   text.append("  ");
   return text;
+}
+
+std::uint64_t UnpackLimitFromEnvironment() {
+  const char* value = std::getenv(std::string(kUnpackLimitVariable).c_str());
+  if (value == nullptr || *value == '\0') return 0;
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  constexpr std::uint64_t kMostMegabytes = std::numeric_limits<std::uint64_t>::max() / kMegabyte;
+  std::uint64_t megabytes = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    megabytes = std::min(kMostMegabytes, megabytes * 10 + static_cast<std::uint64_t>(*c - '0'));
+  }
+  return megabytes * kMegabyte;
 }
 
 int RemoveStaleTemporaries(const fs::path& dir) {

@@ -73,6 +73,12 @@ inline constexpr std::size_t kLongestMemberName = 255;
 /// archive's size when that is more.
 inline constexpr std::uint64_t kDefaultUnpackLimit = 1024ull * 1024 * 1024;
 inline constexpr std::uint64_t kUnpackRatioLimit = 200;
+/// The environment variable that raises the unpack limit for packets that need more: a
+/// whole number of megabytes.
+inline constexpr std::string_view kUnpackLimitVariable = "PONDRA_UNPACK_LIMIT_MB";
+/// The limit kUnpackLimitVariable asks for, in bytes; 0 when it is unset or not a whole
+/// number above 0.
+std::uint64_t UnpackLimitFromEnvironment();
 
 // ZIP compression method numbers the reader names.
 inline constexpr int kZipMethodStored = 0;

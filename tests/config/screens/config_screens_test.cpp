@@ -311,16 +311,17 @@ TEST_F(ConfigScreenTest, DirectoriesAreCheckedBeforeAccepting) {
   EXPECT_TRUE(bottom_.contains("Cannot make plain/log"));
   EXPECT_EQ(cfg_.Get(kPoreadLogPath), "NUL");
 
-  std::filesystem::create_directory(dir_ / "locked");
-  ::chmod((dir_ / "locked").c_str(), 0500);
-  if (::access((dir_ / "locked").c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
-  keys().PushKeys({platform::kKeyTab, platform::kKeyTab, platform::kKeyCtrlY});
-  keys().PushText("locked");
-  keys().PushKeys({platform::kKeyF10, platform::kKeyCtrlY, platform::kKeyF10});
-  ASSERT_TRUE(Run(ConfigScreenId::kFilePaths));
-  EXPECT_TRUE(bottom_.contains("Cannot write locked"));
-  EXPECT_EQ(cfg_.Get(kAttachFilePath), "");
-  ::chmod((dir_ / "locked").c_str(), 0700);
+  test::AsOrdinaryUser(dir_.path(), [&] {
+    std::filesystem::create_directory(dir_ / "locked");
+    ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0500), 0);
+    keys().PushKeys({platform::kKeyTab, platform::kKeyTab, platform::kKeyCtrlY});
+    keys().PushText("locked");
+    keys().PushKeys({platform::kKeyF10, platform::kKeyCtrlY, platform::kKeyF10});
+    ASSERT_TRUE(Run(ConfigScreenId::kFilePaths));
+    EXPECT_TRUE(bottom_.contains("Cannot write locked"));
+    EXPECT_EQ(cfg_.Get(kAttachFilePath), "");
+    ::chmod((dir_ / "locked").c_str(), 0700);
+  });
 }
 
 // F1 asks for the screen's base plus the field's number.

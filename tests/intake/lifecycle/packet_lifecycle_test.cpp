@@ -347,6 +347,73 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
   EXPECT_NE(e.Status & store::stRead, 0);
 }
 
+// What an ordinary user's permissions do at close: first the inbound folder is read-only,
+// then the work folder cannot take the index. Each close says why and keeps the work folder
+// and PSESSION.DAT with the marks, and the run after them stores the marks into the packet.
+TEST_F(PacketLifeTest, ReadOnlyFoldersAtCloseKeepTheReadingState) {
+  ChooseFromInbound("*.QWK");
+  PutTwoMessageQwk("GEN.QWK");
+  auto mark_read = [&](std::int32_t n) {
+    store::IndexEntry e;
+    s_.packet.index.Get(n, e);
+    e.Status |= store::stRead;
+    s_.packet.index.Put(n, e);
+  };
+  auto read_in = [](const fs::path& dir, std::int32_t n) {
+    store::MessageIndex index;
+    if (store::LoadMailFdx(dir, store::BundleFamily::kQwk, 0, index) != 0) return false;
+    store::IndexEntry e;
+    index.Get(n, e);
+    return (e.Status & store::stRead) != 0;
+  };
+  auto next_run = [&] {
+    s_.packet.Reset();
+    s_.packet_open = false;
+    s_.packet_file = s_.reply_file = s_.hold_file = "";
+    ASSERT_EQ(::chdir(start_.c_str()), 0);
+  };
+  test::AsOrdinaryUser(root_.path(), [&] {
+    hk_.backend().PushKey(platform::kKeyEnter);
+    ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
+    mark_read(1);
+    ASSERT_EQ(::chmod(in_.c_str(), 0555), 0);
+    EXPECT_TRUE(lifecycle_.Close(env_).packing_failed);
+    EXPECT_NE(LogText().find("The inbound folder is read-only: your reading state is kept in the "
+                             "work folder and stored next time"),
+              std::string::npos);
+    EXPECT_TRUE(SessionFile());
+    EXPECT_TRUE(read_in(Work(), 1));
+
+    next_run();
+    ASSERT_EQ(::chmod(in_.c_str(), 0755), 0);
+    PacketLifecycle second;
+    hk_.backend().PushKey('N');
+    ASSERT_TRUE(second.SelectAndOpen(env_, false));
+    mark_read(2);
+    ASSERT_EQ(::chmod(Work().c_str(), 0555), 0);
+    EXPECT_TRUE(second.Close(env_).packing_failed);
+    EXPECT_NE(LogText().find("The reading state could not be written to the work folder "
+                             "(Permission denied): the work folder is kept"),
+              std::string::npos);
+    EXPECT_TRUE(SessionFile());
+    EXPECT_TRUE(read_in(Work(), 1));
+
+    next_run();
+    ASSERT_EQ(::chmod(Work().c_str(), 0755), 0);
+    PacketLifecycle third;
+    hk_.backend().PushKey('N');
+    ASSERT_TRUE(third.SelectAndOpen(env_, false));
+    EXPECT_FALSE(third.Close(env_).packing_failed);
+    EXPECT_FALSE(SessionFile());
+    fs::create_directories(root_.path() / "check");
+    platform::ZipArchive zip;
+    ASSERT_EQ(zip.Open(in_ / "GEN.QWK"), platform::kZipOk);
+    zip.SetOutputPath(root_.path() / "check");
+    ASSERT_EQ(zip.Extract({"MAIL.FDX"}), platform::kZipOk);
+    EXPECT_TRUE(read_in(root_.path() / "check", 1));
+  });
+}
+
 // A run killed right after unpacking has left PSESSION.DAT (it is written before the
 // opening reads anything), so the next start offers the packet back; files of a packet
 // that were left without one are cleared before another packet is unpacked among them.

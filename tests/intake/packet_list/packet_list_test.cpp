@@ -139,16 +139,17 @@ TEST_F(PacketListTest, FileCheckKeepsOnlyRecognisedArchives) {
 
 // A packet the user may not read stays in the list, checked or not, and says why.
 TEST_F(PacketListTest, UnreadablePacketIsListedWithTheCause) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  MakeFile(In("LOCKED.QWK"), 2000, kPacketTime);
-  ASSERT_EQ(::chmod(In("LOCKED.QWK").c_str(), 0), 0);
-  ArchiverTable table;
-  request_.file_check = true;
-  request_.archivers = &table;
-  const std::vector<PacketListEntry> list = Build();
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].line,
-            Padded("LOCKED.QWK   03/09/24  2:30pm   2K  CANNOT READ: Permission denied"));
+  test::AsOrdinaryUser(dir_.path(), [&] {
+    MakeFile(In("LOCKED.QWK"), 2000, kPacketTime);
+    ASSERT_EQ(::chmod(In("LOCKED.QWK").c_str(), 0), 0);
+    ArchiverTable table;
+    request_.file_check = true;
+    request_.archivers = &table;
+    const std::vector<PacketListEntry> list = Build();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].line,
+              Padded("LOCKED.QWK   03/09/24  2:30pm   2K  CANNOT READ: Permission denied"));
+  });
 }
 
 TEST_F(PacketListTest, OddNamesAndMissingDirectories) {

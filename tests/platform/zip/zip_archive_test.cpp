@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -310,6 +311,28 @@ TEST(ZipArchiveTest, ArchivesUnpackingToMoreThanTheLimitAreRefusedWhole) {
   zip.SetSizeLimit(300000);
   EXPECT_EQ(zip.Extract({"*.*"}), kZipOk);
   EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"A", "B", "C"}));
+}
+
+// The user's setting raises the limit in whole megabytes; anything else is no setting.
+TEST(ZipArchiveTest, UnpackLimitSettingIsWholeMegabytes) {
+  const std::string variable(kUnpackLimitVariable);
+  const struct {
+    const char* value;
+    std::uint64_t bytes;
+  } cases[] = {
+      {nullptr, 0},       {"", 0},   {"2048", 2048ull << 20}, {"0", 0},
+      {"12abc", 0},       {"-5", 0}, {" 10", 0},
+      {"99999999999999999999999", (std::numeric_limits<std::uint64_t>::max() >> 20) << 20},
+  };
+  for (const auto& c : cases) {
+    if (c.value == nullptr) {
+      ::unsetenv(variable.c_str());
+    } else {
+      ::setenv(variable.c_str(), c.value, 1);
+    }
+    EXPECT_EQ(UnpackLimitFromEnvironment(), c.bytes) << (c.value ? c.value : "(unset)");
+  }
+  ::unsetenv(variable.c_str());
 }
 
 TEST(ZipArchiveTest, MembersWithOverlongNamesArePassedOver) {
