@@ -1,6 +1,8 @@
 #include "intake/lifecycle/packet_lifecycle.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <set>
@@ -412,6 +414,92 @@ TEST_F(PacketLifeTest, ReadOnlyFoldersAtCloseKeepTheReadingState) {
     ASSERT_EQ(zip.Extract({"MAIL.FDX"}), platform::kZipOk);
     EXPECT_TRUE(read_in(root_.path() / "check", 1));
   });
+}
+
+// A small memory disk mounted over `dir` for the life of the object, where the system lets
+// the tests mount one (a superuser with the right to).
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& dir) : dir_(dir) {
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=512k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Writes a file until the disk takes no more.
+  void Fill() const {
+    const int fd = ::open((dir_ / "FILLER").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  void Free() const { fs::remove(dir_ / "FILLER"); }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+};
+
+// Full disks at close: the inbound disk has no room for the packet with its index, then
+// the work disk has no room for the index. Each close says why and keeps the marks saved
+// last in the work folder, with PSESSION.DAT, for the run after.
+TEST_F(PacketLifeTest, FullDisksAtCloseKeepTheReadingState) {
+  ChooseFromInbound("*.QWK");
+  const SmallDisk inbound(in_);
+  const SmallDisk work(start_);
+  if (!inbound.mounted() || !work.mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
+  ASSERT_EQ(::chdir(start_.c_str()), 0);
+  PutTwoMessageQwk("GEN.QWK");
+  auto mark_read = [&](std::int32_t n) {
+    store::IndexEntry e;
+    s_.packet.index.Get(n, e);
+    e.Status |= store::stRead;
+    s_.packet.index.Put(n, e);
+  };
+  auto read_in_work = [&](std::int32_t n) {
+    store::MessageIndex index;
+    if (store::LoadMailFdx(Work(), store::BundleFamily::kQwk, 0, index) != 0) return false;
+    store::IndexEntry e;
+    index.Get(n, e);
+    return (e.Status & store::stRead) != 0;
+  };
+  auto next_run = [&] {
+    s_.packet.Reset();
+    s_.packet_open = false;
+    s_.packet_file = s_.reply_file = s_.hold_file = "";
+    ASSERT_EQ(::chdir(start_.c_str()), 0);
+  };
+
+  hk_.backend().PushKey(platform::kKeyEnter);
+  ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
+  mark_read(1);
+  inbound.Fill();
+  EXPECT_TRUE(lifecycle_.Close(env_).packing_failed);
+  EXPECT_NE(LogText().find("The inbound disk is full: your reading state is kept in the work "
+                           "folder and stored next time"),
+            std::string::npos);
+  EXPECT_TRUE(SessionFile());
+  EXPECT_TRUE(read_in_work(1));
+
+  next_run();
+  inbound.Free();
+  PacketLifecycle second;
+  hk_.backend().PushKey('N');
+  ASSERT_TRUE(second.SelectAndOpen(env_, false));
+  mark_read(2);
+  work.Fill();
+  EXPECT_TRUE(second.Close(env_).packing_failed);
+  EXPECT_NE(LogText().find("The reading state could not be written to the work folder (No space "
+                           "left on device): the work folder is kept"),
+            std::string::npos);
+  EXPECT_TRUE(SessionFile());
+  EXPECT_TRUE(read_in_work(1));
+  work.Free();
+  ASSERT_EQ(::chdir(root_.path().c_str()), 0);  // off the memory disk before it goes
 }
 
 // A run killed right after unpacking has left PSESSION.DAT (it is written before the
