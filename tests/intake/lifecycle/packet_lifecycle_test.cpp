@@ -76,6 +76,40 @@ class PacketLifeTest : public testenv::IntakeTest {
     testenv::WriteZip(in_ / name, members);
   }
 
+  // Marks message `n` of the open packet read.
+  void MarkRead(std::int32_t n) {
+    store::IndexEntry e;
+    s_.packet.index.Get(n, e);
+    e.Status |= store::stRead;
+    s_.packet.index.Put(n, e);
+  }
+  // Whether the MAIL.FDX in `dir` holds message `n` as read.
+  static bool ReadIn(const fs::path& dir, std::int32_t n) {
+    store::MessageIndex index;
+    if (store::LoadMailFdx(dir, store::BundleFamily::kQwk, 0, index) != 0) return false;
+    store::IndexEntry e;
+    index.Get(n, e);
+    return (e.Status & store::stRead) != 0;
+  }
+  // Whether the MAIL.FDX stored in the packet `packet` holds message `n` as read.
+  bool ReadInPacket(const fs::path& packet, std::int32_t n) {
+    const fs::path check = root_.path() / "check";
+    fs::remove_all(check);
+    fs::create_directories(check);
+    platform::ZipArchive zip;
+    if (zip.Open(packet) != platform::kZipOk) return false;
+    zip.SetOutputPath(check);
+    return zip.Extract({"MAIL.FDX"}) == platform::kZipOk && ReadIn(check, n);
+  }
+  // What the next run starts from after one that ended without closing, or whose close
+  // failed: the program's memory gone, the files as they were left.
+  void NextRun() {
+    s_.packet.Reset();
+    s_.packet_open = false;
+    s_.packet_file = s_.reply_file = s_.hold_file = "";
+    ASSERT_EQ(::chdir(start_.c_str()), 0);
+  }
+
   PacketLifecycle lifecycle_;
 };
 
@@ -285,13 +319,6 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
   PutTwoMessageQwk("GEN.QWK");
   const std::string packet_bytes = test::ReadText(in_ / "GEN.QWK");
 
-  // A run as it ends when killed: the program is gone, the files stay.
-  auto killed = [&] {
-    s_.packet.Reset();
-    s_.packet_open = false;
-    s_.packet_file = s_.reply_file = s_.hold_file = "";
-    ASSERT_EQ(::chdir(start_.c_str()), 0);
-  };
   auto first_read = [&]() {
     store::IndexEntry e;
     s_.packet.index.Get(1, e);
@@ -301,13 +328,10 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
   // First run: message 1 read, the state kept in the work directory as the user reads.
   hk_.backend().PushKey(platform::kKeyEnter);
   ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
-  store::IndexEntry e;
-  s_.packet.index.Get(1, e);
-  e.Status |= store::stRead;
-  s_.packet.index.Put(1, e);
+  MarkRead(1);
   const std::uint32_t now = hk_.kit().Ticks() + 100;
   EXPECT_EQ(lifecycle_.KeepReadingState(s_.packet.index, s_.work_dir, now), "");
-  killed();
+  NextRun();
 
   // Second run: the resume brings the mark back; the packet cannot take it now.
   test::WriteText(in_ / ".poread-GEN.QWK.Ab12Cd", "left by a run killed while it stored");
@@ -328,7 +352,7 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
 
   // Third run: quitting straight after the resume stores the mark into the packet.
   test::WriteText(in_ / "GEN.QWK", packet_bytes);
-  killed();
+  NextRun();
   PacketLifecycle third;
   hk_.backend().PushKey('N');
   ASSERT_TRUE(third.SelectAndOpen(env_, false));
@@ -337,16 +361,7 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
   EXPECT_FALSE(SessionFile());
   EXPECT_FALSE(fs::exists(Work()));
   for (const std::string& name : FilesIn(in_)) EXPECT_NE(name.rfind(".poread", 0), 0u) << name;
-
-  fs::create_directories(root_.path() / "check");
-  platform::ZipArchive zip;
-  ASSERT_EQ(zip.Open(in_ / "GEN.QWK"), platform::kZipOk);
-  zip.SetOutputPath(root_.path() / "check");
-  ASSERT_EQ(zip.Extract({"MAIL.FDX"}), platform::kZipOk);
-  store::MessageIndex stored;
-  ASSERT_EQ(store::LoadMailFdx(root_.path() / "check", store::BundleFamily::kQwk, 0, stored), 0);
-  stored.Get(1, e);
-  EXPECT_NE(e.Status & store::stRead, 0);
+  EXPECT_TRUE(ReadInPacket(in_ / "GEN.QWK", 1));
 }
 
 // What an ordinary user's permissions do at close: first the inbound folder is read-only,
@@ -355,64 +370,40 @@ TEST_F(PacketLifeTest, ReadingStateSurvivesAKillAndAFailedStore) {
 TEST_F(PacketLifeTest, ReadOnlyFoldersAtCloseKeepTheReadingState) {
   ChooseFromInbound("*.QWK");
   PutTwoMessageQwk("GEN.QWK");
-  auto mark_read = [&](std::int32_t n) {
-    store::IndexEntry e;
-    s_.packet.index.Get(n, e);
-    e.Status |= store::stRead;
-    s_.packet.index.Put(n, e);
-  };
-  auto read_in = [](const fs::path& dir, std::int32_t n) {
-    store::MessageIndex index;
-    if (store::LoadMailFdx(dir, store::BundleFamily::kQwk, 0, index) != 0) return false;
-    store::IndexEntry e;
-    index.Get(n, e);
-    return (e.Status & store::stRead) != 0;
-  };
-  auto next_run = [&] {
-    s_.packet.Reset();
-    s_.packet_open = false;
-    s_.packet_file = s_.reply_file = s_.hold_file = "";
-    ASSERT_EQ(::chdir(start_.c_str()), 0);
-  };
   test::AsOrdinaryUser(root_.path(), [&] {
     hk_.backend().PushKey(platform::kKeyEnter);
     ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
-    mark_read(1);
+    MarkRead(1);
     ASSERT_EQ(::chmod(in_.c_str(), 0555), 0);
     EXPECT_TRUE(lifecycle_.Close(env_).packing_failed);
     EXPECT_NE(LogText().find("The inbound folder is read-only: your reading state is kept in the "
                              "work folder and stored next time"),
               std::string::npos);
     EXPECT_TRUE(SessionFile());
-    EXPECT_TRUE(read_in(Work(), 1));
+    EXPECT_TRUE(ReadIn(Work(), 1));
 
-    next_run();
+    NextRun();
     ASSERT_EQ(::chmod(in_.c_str(), 0755), 0);
     PacketLifecycle second;
     hk_.backend().PushKey('N');
     ASSERT_TRUE(second.SelectAndOpen(env_, false));
-    mark_read(2);
+    MarkRead(2);
     ASSERT_EQ(::chmod(Work().c_str(), 0555), 0);
     EXPECT_TRUE(second.Close(env_).packing_failed);
     EXPECT_NE(LogText().find("The reading state could not be written to the work folder "
                              "(Permission denied): the work folder is kept"),
               std::string::npos);
     EXPECT_TRUE(SessionFile());
-    EXPECT_TRUE(read_in(Work(), 1));
+    EXPECT_TRUE(ReadIn(Work(), 1));
 
-    next_run();
+    NextRun();
     ASSERT_EQ(::chmod(Work().c_str(), 0755), 0);
     PacketLifecycle third;
     hk_.backend().PushKey('N');
     ASSERT_TRUE(third.SelectAndOpen(env_, false));
     EXPECT_FALSE(third.Close(env_).packing_failed);
     EXPECT_FALSE(SessionFile());
-    fs::create_directories(root_.path() / "check");
-    platform::ZipArchive zip;
-    ASSERT_EQ(zip.Open(in_ / "GEN.QWK"), platform::kZipOk);
-    zip.SetOutputPath(root_.path() / "check");
-    ASSERT_EQ(zip.Extract({"MAIL.FDX"}), platform::kZipOk);
-    EXPECT_TRUE(read_in(root_.path() / "check", 1));
+    EXPECT_TRUE(ReadInPacket(in_ / "GEN.QWK", 1));
   });
 }
 
@@ -454,50 +445,31 @@ TEST_F(PacketLifeTest, FullDisksAtCloseKeepTheReadingState) {
   if (!inbound.mounted() || !work.mounted()) GTEST_SKIP() << "no memory disk can be mounted here";
   ASSERT_EQ(::chdir(start_.c_str()), 0);
   PutTwoMessageQwk("GEN.QWK");
-  auto mark_read = [&](std::int32_t n) {
-    store::IndexEntry e;
-    s_.packet.index.Get(n, e);
-    e.Status |= store::stRead;
-    s_.packet.index.Put(n, e);
-  };
-  auto read_in_work = [&](std::int32_t n) {
-    store::MessageIndex index;
-    if (store::LoadMailFdx(Work(), store::BundleFamily::kQwk, 0, index) != 0) return false;
-    store::IndexEntry e;
-    index.Get(n, e);
-    return (e.Status & store::stRead) != 0;
-  };
-  auto next_run = [&] {
-    s_.packet.Reset();
-    s_.packet_open = false;
-    s_.packet_file = s_.reply_file = s_.hold_file = "";
-    ASSERT_EQ(::chdir(start_.c_str()), 0);
-  };
 
   hk_.backend().PushKey(platform::kKeyEnter);
   ASSERT_TRUE(lifecycle_.SelectAndOpen(env_, false));
-  mark_read(1);
+  MarkRead(1);
   inbound.Fill();
   EXPECT_TRUE(lifecycle_.Close(env_).packing_failed);
   EXPECT_NE(LogText().find("The inbound disk is full: your reading state is kept in the work "
                            "folder and stored next time"),
             std::string::npos);
   EXPECT_TRUE(SessionFile());
-  EXPECT_TRUE(read_in_work(1));
+  EXPECT_TRUE(ReadIn(Work(), 1));
 
-  next_run();
+  NextRun();
   inbound.Free();
   PacketLifecycle second;
   hk_.backend().PushKey('N');
   ASSERT_TRUE(second.SelectAndOpen(env_, false));
-  mark_read(2);
+  MarkRead(2);
   work.Fill();
   EXPECT_TRUE(second.Close(env_).packing_failed);
   EXPECT_NE(LogText().find("The reading state could not be written to the work folder (No space "
                            "left on device): the work folder is kept"),
             std::string::npos);
   EXPECT_TRUE(SessionFile());
-  EXPECT_TRUE(read_in_work(1));
+  EXPECT_TRUE(ReadIn(Work(), 1));
   work.Free();
   ASSERT_EQ(::chdir(root_.path().c_str()), 0);  // off the memory disk before it goes
 }
