@@ -106,8 +106,10 @@ std::string StoredTextOfQwk(std::span<const std::uint8_t> qwk_text, std::uint8_t
 
 /// The stored file (header and text) of a reply: to, from, subject as they are, the
 /// date of its header, the reply-to number (its reference, taken to 16 bits), private
-/// from the status character, the local bit.
-std::vector<std::uint8_t> StoredFileOfQwk(const QwkReply& reply, std::uint8_t line_end);
+/// from the status character, the local bit. `style` says how the packet's long fields
+/// were written (QWKE lines in the text).
+std::vector<std::uint8_t> StoredFileOfQwk(const QwkReply& reply, std::uint8_t line_end,
+                                          const QwkReplyStyle& style = {});
 
 /// The key that tells whether two messages are the same to the BBS (see the top).
 std::string QwkReplyKey(const QwkReply& reply, std::uint8_t line_end);
