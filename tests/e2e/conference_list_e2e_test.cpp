@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
 
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
-
 TEST(ConferenceListEndToEnd, PacketOpensWithItsConferenceCounts) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   const fs::path fixtures = test::SharedFixtures();
@@ -28,10 +27,7 @@ TEST(ConferenceListEndToEnd, PacketOpensWithItsConferenceCounts) {
   fs::create_directories(dir / "in");
   fs::create_directories(dir / "out");
   fs::copy_file(fixtures / "qwk" / "vision3" / "VISION3.QWK", dir / "in" / "VISION3.QWK");
-  config::ConfigRecord record;
-  ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir / "in").string()));
-  ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir / "out").string()));
-  ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir.path().string()));
+  config::ConfigRecord record = test::FolderConfig(dir.path());
   ASSERT_TRUE(record.Set(config::kPoreadLogPath, dir.path().string()));
   record.Set(config::kExpansionCommand, "unzip -o -qq %1");
   record.Set(config::kCompressionCommand, "zip -q -m %1");
@@ -41,7 +37,7 @@ TEST(ConferenceListEndToEnd, PacketOpensWithItsConferenceCounts) {
   const fs::path cfg = dir / "POREAD.CFG";
   ASSERT_EQ(config::SaveConfig(record, cfg), 0);
 
-  TmuxSession tmux(kProgram + " -C" + cfg.string() + "; sleep 60", dir.path().string());
+  TmuxSession tmux(test::ReaderCommand("-C" + cfg.string()), dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("VISION3.QWK")) << tmux.ScreenText();
   tmux.Keys({"Enter"});
   // The packet's own screens, if any, are passed over.

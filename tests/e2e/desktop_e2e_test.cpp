@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -18,14 +19,6 @@ namespace {
 using test::ReadBytes;
 using test::ScratchDir;
 using test::TmuxSession;
-
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
-
-// The program, then its exit status on the pane; the pane stays alive afterwards so the
-// terminal's modes can be read (a dead pane reports no cursor).
-std::string ProgramCommand(const std::string& args) {
-  return kProgram + " " + args + "; echo POREAD-EXIT=$?; sleep 60";
-}
 
 std::string PString(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1),
@@ -49,7 +42,7 @@ class DesktopEndToEnd : public ::testing::Test {
 TEST_F(DesktopEndToEnd, FirstTimeSetupSavesTheAnswers) {
   ScratchDir dir;
   const auto cfg = dir / "fresh.cfg";
-  TmuxSession tmux(ProgramCommand("-C" + cfg.string()), dir.path().string());
+  TmuxSession tmux(test::ReaderCommand("-C" + cfg.string()), dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("Enter 1 or 2 :")) << tmux.ScreenText();
   tmux.Keys({"1", "Enter"});
   ASSERT_TRUE(tmux.WaitFor("Enter 1,2,3,4 or N :"));
@@ -94,7 +87,7 @@ TEST_F(DesktopEndToEnd, MenusTallModeSaveAndQuit) {
   record.Set(config::kUseMouseIfAvailable, false);
   ASSERT_EQ(config::SaveConfig(record, cfg), 0);
 
-  TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string(), 80, 50);
+  TmuxSession tmux(test::ReaderCommand("-S -C" + cfg.string()), dir.path().string(), 80, 50);
   ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
 
   // A pull-down opens and closes again.
@@ -163,7 +156,7 @@ TEST_F(DesktopEndToEnd, SetupScreensChangeSavedSettings) {
   };
 
   {
-    TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string());
+    TmuxSession tmux(test::ReaderCommand("-S -C" + cfg.string()), dir.path().string());
     ASSERT_TRUE(tmux.WaitFor("Mail  Reply  Packet")) << tmux.ScreenText();
     tmux.Keys({"Escape"});
     set_field(tmux, 0, "Mail Location and Specification", 0, "inbox2", true);
@@ -189,7 +182,7 @@ TEST_F(DesktopEndToEnd, SetupScreensChangeSavedSettings) {
 
   // The restart runs with them: the packet list looks in the new inbound directory, the
   // editor screen shows the new editor, the log goes to the new directory.
-  TmuxSession tmux(ProgramCommand("-C" + cfg.string()), dir.path().string());
+  TmuxSession tmux(test::ReaderCommand("-C" + cfg.string()), dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("Mail Packets")) << tmux.ScreenText();
   EXPECT_NE(tmux.ScreenText().find("/inbox2/"), std::string::npos) << tmux.ScreenText();
   tmux.Keys({"Escape"});  // no packet chosen: the desktop
@@ -218,7 +211,7 @@ TEST_F(DesktopEndToEnd, DebugSwitchShowsWhereFilesAreAndTheSummary) {
   record.Set(config::kUseMouseIfAvailable, false);
   ASSERT_EQ(config::SaveConfig(record, cfg), 0);
 
-  TmuxSession tmux(ProgramCommand("-S -DEBUG -C" + cfg.string()), dir.path().string());
+  TmuxSession tmux(test::ReaderCommand("-S -DEBUG -C" + cfg.string()), dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("PONDRA DEBUG DUMPSTER")) << tmux.ScreenText();
   EXPECT_TRUE(tmux.WaitFor("cfg_file      : " + cfg.string()));
   EXPECT_TRUE(tmux.WaitFor("-------------------------------------- PRESS ENTER"));
@@ -243,7 +236,7 @@ TEST_F(DesktopEndToEnd, HelpTopicIndexAndKeywordSearch) {
   config::ConfigRecord record;
   record.Set(config::kUseMouseIfAvailable, false);
   ASSERT_EQ(config::SaveConfig(record, cfg), 0);
-  TmuxSession tmux(ProgramCommand("-S -C" + cfg.string()), dir.path().string());
+  TmuxSession tmux(test::ReaderCommand("-S -C" + cfg.string()), dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("Mail locations")) << tmux.ScreenText();
 
   // F1 on the highlighted entry shows its topic.
@@ -271,7 +264,7 @@ TEST_F(DesktopEndToEnd, HelpTopicIndexAndKeywordSearch) {
 TEST_F(DesktopEndToEnd, MissingLanguageFileEndsTheRunWithItsLine) {
   ScratchDir dir;
   // A copy of the program alone, without its files beside it, in an empty directory.
-  std::filesystem::copy_file(kProgram, dir / "poread");
+  std::filesystem::copy_file(test::ReaderProgram(), dir / "poread");
   TmuxSession tmux((dir / "poread").string() + "; echo POREAD-EXIT=$?; sleep 60",
                    dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("POREAD-EXIT=1")) << tmux.ScreenText();

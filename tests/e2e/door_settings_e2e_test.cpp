@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "intake/lifecycle/opp_packet_files.h"
 #include "platform/zip/zip_archive.h"
@@ -23,8 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
-
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
 
 // The door's copy of the settings: header bytes 0x20.. as filler, two conference entries.
 std::vector<std::uint8_t> DoorSettingsFile() {
@@ -53,16 +52,9 @@ class DoorSettingsEndToEnd : public ::testing::Test {
     test::WriteBytes(files / "mail.dat", intake::testenv::MailDat(2));
     test::WriteBytes(files / "DUSRCFG.DAT", DoorSettingsFile());
     test::WriteText(files / "ARCHIVER.LST", "Z  ZIP\r\nA  ARJ\r\n");
-    platform::ZipArchive zip;
-    ASSERT_EQ(zip.Create(dir_ / "in" / "DOOR.O01"), platform::kZipOk);
-    zip.SetOutputPath(files);
-    ASSERT_EQ(zip.Compress({"*.*"}), platform::kZipOk);
+    test::ZipFolder(files, dir_ / "in" / "DOOR.O01");
 
-    config::ConfigRecord record;
-    ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir_ / "in").string()));
-    ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir_ / "out").string()));
-    ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir_.path().string()));
-    record.Set(config::kUseMouseIfAvailable, false);
+    config::ConfigRecord record = test::FolderConfig(dir_.path());
     record.Set(config::kSkipAutoBulletins, true);
     cfg_ = dir_ / "POREAD.CFG";
     ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
@@ -86,8 +78,7 @@ class DoorSettingsEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DoorSettingsEndToEnd, ChangedOptionsAndArchiverTravelInTheReplyPacket) {
-  TmuxSession tmux(kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60",
-                   dir_.path().string());
+  TmuxSession tmux(test::ReaderCommand("-C" + cfg_.string()), dir_.path().string());
   ASSERT_TRUE(tmux.WaitFor("DOOR.O01")) << tmux.ScreenText();
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("Read a conference")) << tmux.ScreenText();

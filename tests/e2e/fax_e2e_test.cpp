@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -25,7 +26,6 @@ namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
 
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
 const std::string kMakeDemo = std::string(POREAD_BINARY_DIR) + "/poread-mkdemo";
 
 std::string Asciiz(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -55,7 +55,7 @@ TEST(FaxEndToEnd, APrintedMessageIsFaxedThroughTheClientCommand) {
   ::chmod(client.c_str(), 0755);
 
   TmuxSession tmux(
-      "PONDRA_FAX_CMD=" + client.string() + " " + kProgram + " -C" + cfg.string() + "; sleep 60",
+      "PONDRA_FAX_CMD=" + client.string() + " " + test::ReaderCommand("-C" + cfg.string()),
       dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("DEMO.QWK")) << tmux.ScreenText();
   tmux.Keys({"Enter"});

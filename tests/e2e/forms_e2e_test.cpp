@@ -9,8 +9,8 @@
 #include <string>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
-#include "platform/zip/zip_archive.h"
 #include "support/qwk_packet_gen.h"
 #include "support/test_support.h"
 
@@ -20,8 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
-
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
 
 constexpr const char* kScriptedText =
     ".TITLE Welcome\n"
@@ -60,16 +58,9 @@ class FormsEndToEnd : public ::testing::Test {
     m.text = kScriptedText;
     gen.Message(m);
     gen.Write(dir_ / "files");
-    platform::ZipArchive zip;
-    ASSERT_EQ(zip.Create(dir_ / "in" / "CLUB.QWK"), platform::kZipOk);
-    zip.SetOutputPath(dir_ / "files");
-    ASSERT_EQ(zip.Compress({"*.*"}), platform::kZipOk);
+    test::ZipFolder(dir_ / "files", dir_ / "in" / "CLUB.QWK");
 
-    config::ConfigRecord record;
-    ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir_ / "in").string()));
-    ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir_ / "out").string()));
-    ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir_.path().string()));
-    record.Set(config::kUseMouseIfAvailable, false);
+    config::ConfigRecord record = test::FolderConfig(dir_.path());
     cfg_ = dir_ / "POREAD.CFG";
     ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
   }
@@ -79,8 +70,7 @@ class FormsEndToEnd : public ::testing::Test {
 };
 
 TEST_F(FormsEndToEnd, ScriptedWindowThenTheFormStoredAsAReply) {
-  TmuxSession tmux(kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60",
-                   dir_.path().string());
+  TmuxSession tmux(test::ReaderCommand("-C" + cfg_.string()), dir_.path().string());
   ASSERT_TRUE(tmux.WaitFor("CLUB.QWK")) << tmux.ScreenText();
   tmux.Keys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("Read a conference")) << tmux.ScreenText();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
 
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
 const std::string kMakeDemo = std::string(POREAD_BINARY_DIR) + "/poread-mkdemo";
 
 class MailToolsEndToEnd : public ::testing::Test {
@@ -41,8 +41,8 @@ class MailToolsEndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<TmuxSession> OpenPacket() {
-    auto tmux = std::make_unique<TmuxSession>(
-        kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60", dir_.path().string());
+    auto tmux = std::make_unique<TmuxSession>(test::ReaderCommand("-C" + cfg_.string()),
+                                              dir_.path().string());
     EXPECT_TRUE(tmux->WaitFor("DEMO.QWK")) << tmux->ScreenText();
     tmux->Keys({"Enter"});
     // The welcome screen of a packet opened for the first time.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
 
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
-
 class ReadingEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,19 +32,15 @@ class ReadingEndToEnd : public ::testing::Test {
     fs::create_directories(dir_ / "in");
     fs::create_directories(dir_ / "out");
     fs::copy_file(fixtures_ / "qwk" / "qwkgen" / "MULTICNF.QWK", dir_ / "in" / "MULTICNF.QWK");
-    config::ConfigRecord record;
-    ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir_ / "in").string()));
-    ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir_ / "out").string()));
-    ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir_.path().string()));
-    record.Set(config::kUseMouseIfAvailable, false);
+    config::ConfigRecord record = test::FolderConfig(dir_.path());
     cfg_ = dir_ / "POREAD.CFG";
     ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
   }
 
   // Starts the program and opens the packet from the chooser; the desktop is up after.
   std::unique_ptr<TmuxSession> OpenPacket() {
-    auto tmux = std::make_unique<TmuxSession>(
-        kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60", dir_.path().string());
+    auto tmux = std::make_unique<TmuxSession>(test::ReaderCommand("-C" + cfg_.string()),
+                                              dir_.path().string());
     EXPECT_TRUE(tmux->WaitFor("MULTICNF.QWK")) << tmux->ScreenText();
     tmux->Keys({"Enter"});
     EXPECT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();
@@ -110,10 +105,10 @@ TEST_F(ReadingEndToEnd, ReadOnIntoTheNextConferenceAndFindItReadNextTime) {
 // offers the packet back, and quitting straight away stores it into the packet.
 TEST_F(ReadingEndToEnd, AKilledSessionKeepsItsMarks) {
   const fs::path pid_file = dir_ / "poread.pid";
-  auto tmux =
-      std::make_unique<TmuxSession>("sh -c 'echo $$ > " + pid_file.string() + "; exec " + kProgram +
-                                        " -C" + cfg_.string() + "'; echo POREAD-EXIT=$?; sleep 60",
-                                    dir_.path().string());
+  auto tmux = std::make_unique<TmuxSession>("sh -c 'echo $$ > " + pid_file.string() + "; exec " +
+                                                test::ReaderProgram() + " -C" + cfg_.string() +
+                                                "'; echo POREAD-EXIT=$?; sleep 60",
+                                            dir_.path().string());
   ASSERT_TRUE(tmux->WaitFor("MULTICNF.QWK")) << tmux->ScreenText();
   tmux->Keys({"Enter"});
   ASSERT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();
@@ -134,8 +129,8 @@ TEST_F(ReadingEndToEnd, AKilledSessionKeepsItsMarks) {
   tmux.reset();
   EXPECT_TRUE(fs::exists(dir_ / "PSESSION.DAT"));
 
-  tmux = std::make_unique<TmuxSession>(
-      kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60", dir_.path().string());
+  tmux = std::make_unique<TmuxSession>(test::ReaderCommand("-C" + cfg_.string()),
+                                       dir_.path().string());
   ASSERT_TRUE(tmux->WaitFor("A packet was left open last time")) << tmux->ScreenText();
   tmux->Keys({"n"});
   ASSERT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();

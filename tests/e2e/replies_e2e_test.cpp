@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "platform/zip/zip_archive.h"
 #include "support/test_support.h"
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
 
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
-
 class RepliesEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,11 +35,7 @@ class RepliesEndToEnd : public ::testing::Test {
     fs::create_directories(dir_ / "in");
     fs::create_directories(dir_ / "out");
     fs::copy_file(fixtures / "qwk" / "vision3" / "VISION3.QWK", dir_ / "in" / "VISION3.QWK");
-    config::ConfigRecord record;
-    ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir_ / "in").string()));
-    ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir_ / "out").string()));
-    ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir_.path().string()));
-    record.Set(config::kUseMouseIfAvailable, false);
+    config::ConfigRecord record = test::FolderConfig(dir_.path());
     record.Set(config::kSkipAutoBulletins, true);
     cfg_ = dir_ / "POREAD.CFG";
     ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
@@ -60,8 +55,8 @@ class RepliesEndToEnd : public ::testing::Test {
 
   // Starts the program on the packet; the desktop is up after.
   std::unique_ptr<TmuxSession> Start() {
-    return std::make_unique<TmuxSession>(
-        kProgram + " -C" + cfg_.string() + "; echo POREAD-EXIT=$?; sleep 60", dir_.path().string());
+    return std::make_unique<TmuxSession>(test::ReaderCommand("-C" + cfg_.string()),
+                                         dir_.path().string());
   }
 
   // Leaves the program from wherever it is: Esc until the quit question, then yes.

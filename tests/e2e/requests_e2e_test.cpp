@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "platform/zip/zip_archive.h"
 #include "support/test_support.h"
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TmuxSession;
-
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
 
 TEST(RequestsEndToEnd, TwoRequestsAndAnUploadTravelInTheReplyPacket) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -44,17 +43,12 @@ TEST(RequestsEndToEnd, TwoRequestsAndAnUploadTravelInTheReplyPacket) {
   const fs::path upload = dir / "myfile.txt";
   test::WriteText(upload, "sent along\r\n");
 
-  config::ConfigRecord record;
-  ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir / "in").string()));
-  ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir / "out").string()));
-  ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir.path().string()));
-  record.Set(config::kUseMouseIfAvailable, false);
+  config::ConfigRecord record = test::FolderConfig(dir.path());
   record.Set(config::kSkipAutoBulletins, true);
   const fs::path cfg = dir / "POREAD.CFG";
   ASSERT_EQ(config::SaveConfig(record, cfg), 0);
 
-  TmuxSession tmux(kProgram + " -C" + cfg.string() + "; echo POREAD-EXIT=$?; sleep 60",
-                   dir.path().string());
+  TmuxSession tmux(test::ReaderCommand("-C" + cfg.string()), dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("VISION3.QWK")) << tmux.ScreenText();
   tmux.Keys({"Enter"});
   for (int i = 0; i < 5 && !tmux.WaitFor("Personal mail", std::chrono::seconds(2)); ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
 #include "support/test_support.h"
 
@@ -57,11 +58,7 @@ TEST(SpeechEndToEnd, SpokenTextsOfAReadingSessionReachTheLog) {
   fs::create_directories(dir / "in");
   fs::create_directories(dir / "out");
   fs::copy_file(fixtures / "qwk" / "qwkgen" / "MULTICNF.QWK", dir / "in" / "MULTICNF.QWK");
-  config::ConfigRecord record;
-  ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir / "in").string()));
-  ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir / "out").string()));
-  ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir.path().string()));
-  record.Set(config::kUseMouseIfAvailable, false);
+  config::ConfigRecord record = test::FolderConfig(dir.path());
   // No speech server is looked for: the terminal output is used.
   record.Set(config::kCheckForVocalEyesSpeechSystem, false);
   for (const config::FlagField f :

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "config/record/config_record.h"
+#include "e2e/reader_setup.h"
 #include "e2e/tmux_session.h"
-#include "platform/zip/zip_archive.h"
 #include "support/synchronet_packet.h"
 #include "support/test_support.h"
 
@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScratchDir;
 using test::TmuxSession;
-
-const std::string kProgram = std::string(POREAD_BINARY_DIR) + "/poread";
 
 class SynchronetEndToEnd : public ::testing::Test {
  protected:
@@ -35,16 +33,9 @@ class SynchronetEndToEnd : public ::testing::Test {
     test::QwkPacketGen gen;
     test::BuildSynchronetPacket(gen);
     gen.Write(dir_ / "files");
-    platform::ZipArchive zip;
-    ASSERT_EQ(zip.Create(dir_ / "in" / "VERT.QWK"), platform::kZipOk);
-    zip.SetOutputPath(dir_ / "files");
-    ASSERT_EQ(zip.Compress({"*.*"}), platform::kZipOk);
+    test::ZipFolder(dir_ / "files", dir_ / "in" / "VERT.QWK");
 
-    config::ConfigRecord record;
-    ASSERT_TRUE(record.Set(config::kInboundMailDirectory, (dir_ / "in").string()));
-    ASSERT_TRUE(record.Set(config::kOutboundMailDirectory, (dir_ / "out").string()));
-    ASSERT_TRUE(record.Set(config::kTemporaryWorkDirectory, dir_.path().string()));
-    record.Set(config::kUseMouseIfAvailable, false);
+    config::ConfigRecord record = test::FolderConfig(dir_.path());
     cfg_ = dir_ / "POREAD.CFG";
     ASSERT_EQ(config::SaveConfig(record, cfg_), 0);
   }
@@ -52,8 +43,7 @@ class SynchronetEndToEnd : public ::testing::Test {
   // Starts the program (with `switches`), opens the packet and the conference list.
   std::unique_ptr<TmuxSession> OpenConferenceList(const std::string& switches = "") {
     auto tmux = std::make_unique<TmuxSession>(
-        kProgram + " -C" + cfg_.string() + " " + switches + "; echo POREAD-EXIT=$?; sleep 60",
-        dir_.path().string());
+        test::ReaderCommand("-C" + cfg_.string() + " " + switches), dir_.path().string());
     EXPECT_TRUE(tmux->WaitFor("VERT.QWK")) << tmux->ScreenText();
     tmux->Keys({"Enter"});
     EXPECT_TRUE(tmux->WaitFor("Read a conference")) << tmux->ScreenText();

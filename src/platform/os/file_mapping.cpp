@@ -1,7 +1,6 @@
 #include "platform/os/file_mapping.h"
 
 #include <sys/mman.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,10 +34,11 @@ void FileMapping::Prefetch(std::size_t offset, std::size_t length) const {
 #endif
 }
 
-FileMapping::~FileMapping() { Release(); }
+FileMapping::~FileMapping() {
+  Release();
+}
 
-FileMapping::FileMapping(FileMapping&& other) noexcept
-    : bytes_(std::exchange(other.bytes_, {})) {}
+FileMapping::FileMapping(FileMapping&& other) noexcept : bytes_(std::exchange(other.bytes_, {})) {}
 
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
   if (this != &other) {

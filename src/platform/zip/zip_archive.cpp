@@ -527,7 +527,8 @@ int ExtractMember(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
   // Without the memory for it, a member streams after all.
   MemberBuffer data(whole_member ? static_cast<std::size_t>(st.size) : 0, x.inflated);
   if (whole_member && data.ok()) {
-    if (const int status = InflateInto(out.fd(), x.inflater.get(), x.stored, st, data)) return status;
+    if (const int status = InflateInto(out.fd(), x.inflater.get(), x.stored, st, data))
+      return status;
   } else if (const int status = StreamMember(archive, index, st, out.fd(), progress, budget)) {
     return status;
   }

@@ -320,8 +320,13 @@ TEST(ZipArchiveTest, UnpackLimitSettingIsWholeMegabytes) {
     const char* value;
     std::uint64_t bytes;
   } cases[] = {
-      {nullptr, 0},       {"", 0},   {"2048", 2048ull << 20}, {"0", 0},
-      {"12abc", 0},       {"-5", 0}, {" 10", 0},
+      {nullptr, 0},
+      {"", 0},
+      {"2048", 2048ull << 20},
+      {"0", 0},
+      {"12abc", 0},
+      {"-5", 0},
+      {" 10", 0},
       {"99999999999999999999999", (std::numeric_limits<std::uint64_t>::max() >> 20) << 20},
   };
   for (const auto& c : cases) {

@@ -270,8 +270,8 @@ TEST(TextFinderTest, FindsWordsOfEverySpellingCount) {
       for (const bool exact : {true, false}) {
         std::string hay(60, ' ');
         hay.replace(at, word.size(), word);
-        const std::span<const std::uint8_t> bytes(
-            reinterpret_cast<const std::uint8_t*>(hay.data()), hay.size());
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(hay.data()),
+                                                  hay.size());
         EXPECT_TRUE(TextFinder(word, exact).FoundIn(bytes)) << word << " at " << at;
         EXPECT_FALSE(TextFinder(word + "!", exact).FoundIn(bytes)) << word << " at " << at;
       }
