@@ -17,7 +17,6 @@ FileMapping::FileMapping(int fd, std::int64_t size) {
   const auto length = static_cast<std::size_t>(size);
   void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
   if (at == MAP_FAILED) return;
-  ::madvise(at, length, MADV_SEQUENTIAL);
   bytes_ = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(at), length);
 }
 

@@ -10,9 +10,8 @@ namespace poread::platform {
 class FileMapping {
  public:
   FileMapping() = default;
-  /// Maps the first `size` bytes of the open file `fd` for reading, with the kernel told
-  /// that it will be read in order. An empty mapping when `size` is 0 or the system
-  /// refuses; callers then read the file the ordinary way.
+  /// Maps the first `size` bytes of the open file `fd` for reading. An empty mapping when
+  /// `size` is 0 or the system refuses; callers then read the file the ordinary way.
   FileMapping(int fd, std::int64_t size);
   ~FileMapping();
   FileMapping(FileMapping&& other) noexcept;

@@ -3,6 +3,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Processors with AVX2 are searched 32 places at a time; the choice is made as the
+// program runs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define POREAD_WIDE_SEARCH 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -14,8 +20,87 @@
 namespace poread::store {
 namespace {
 
-// The most spellings of a character the 16-byte search compares at once.
+// The most spellings of a character the block search compares at once.
 constexpr std::size_t kMaxForms = 4;
+
+#if defined(__SSE2__)
+// The spellings of a character, padded to kMaxForms with its first.
+using Spellings = std::array<std::uint8_t, kMaxForms>;
+
+// Looks for places where the first character of a text (one of `firsts`) stands and its
+// last (one of `lasts`) stands `last` bytes further on, 16 places at a time, and hands
+// each block's places to `verified`. True when `verified` found the text; else `rest` is
+// the first place no block has looked at.
+template <std::size_t kForms, class Verify>
+bool Scan(std::span<const std::uint8_t> bytes, std::size_t last, const Spellings& firsts,
+          const Spellings& lasts, const Verify& verified, std::size_t& rest) {
+  __m128i first[kForms];
+  __m128i ends[kForms];
+  for (std::size_t k = 0; k < kForms; ++k) {
+    first[k] = _mm_set1_epi8(static_cast<char>(firsts[k]));
+    ends[k] = _mm_set1_epi8(static_cast<char>(lasts[k]));
+  }
+  const std::uint8_t* data = bytes.data();
+  std::size_t i = 0;
+  for (; i + last + 16 <= bytes.size(); i += 16) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + last));
+    __m128i at_head = _mm_cmpeq_epi8(head, first[0]);
+    __m128i at_tail = _mm_cmpeq_epi8(tail, ends[0]);
+    for (std::size_t k = 1; k < kForms; ++k) {
+      at_head = _mm_or_si128(at_head, _mm_cmpeq_epi8(head, first[k]));
+      at_tail = _mm_or_si128(at_tail, _mm_cmpeq_epi8(tail, ends[k]));
+    }
+    const auto mask =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(at_head, at_tail)));
+    if (mask != 0 && verified(mask, i)) return true;
+  }
+  rest = i;
+  return false;
+}
+#endif
+
+#if defined(POREAD_WIDE_SEARCH)
+// The same, 32 places at a time, for processors with AVX2.
+template <std::size_t kForms, class Verify>
+__attribute__((target("avx2"))) bool WideScan(std::span<const std::uint8_t> bytes, std::size_t last,
+                                              const Spellings& firsts, const Spellings& lasts,
+                                              const Verify& verified, std::size_t& rest) {
+  __m256i first[kForms];
+  __m256i ends[kForms];
+  for (std::size_t k = 0; k < kForms; ++k) {
+    first[k] = _mm256_set1_epi8(static_cast<char>(firsts[k]));
+    ends[k] = _mm256_set1_epi8(static_cast<char>(lasts[k]));
+  }
+  const std::uint8_t* data = bytes.data();
+  std::size_t i = 0;
+  for (; i + last + 32 <= bytes.size(); i += 32) {
+    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + last));
+    __m256i at_head = _mm256_cmpeq_epi8(head, first[0]);
+    __m256i at_tail = _mm256_cmpeq_epi8(tail, ends[0]);
+    for (std::size_t k = 1; k < kForms; ++k) {
+      at_head = _mm256_or_si256(at_head, _mm256_cmpeq_epi8(head, first[k]));
+      at_tail = _mm256_or_si256(at_tail, _mm256_cmpeq_epi8(tail, ends[k]));
+    }
+    const auto mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(at_head, at_tail)));
+    if (mask != 0 && verified(mask, i)) return true;
+  }
+  // What is left is less than a wide block: the narrow one goes on from here.
+  std::size_t narrow_rest = 0;
+  const bool found = Scan<kForms>(
+      bytes.subspan(i), last, firsts, lasts,
+      [&](std::uint32_t mask, std::size_t at) { return verified(mask, i + at); }, narrow_rest);
+  rest = i + narrow_rest;
+  return found;
+}
+
+bool WideSearchAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+}
+#endif
 
 struct FieldRow {
   std::uint8_t mask;
@@ -95,54 +180,6 @@ TextFinder::TextFinder(std::string_view text, bool exact) : text_(text) {
   }
 }
 
-#if defined(__SSE2__)
-template <std::size_t kForms>
-bool TextFinder::CandidatesFoundIn(std::span<const std::uint8_t> bytes) const {
-  const std::size_t last = folded_.size() - 1;
-  const auto* needle = reinterpret_cast<const std::uint8_t*>(folded_.data());
-  const std::uint8_t* data = bytes.data();
-  // The spellings of the first and last characters, padded with the first of each.
-  struct Spellings {
-    __m128i v[kForms];
-  };
-  Spellings firsts{};
-  Spellings lasts{};
-  for (std::size_t k = 0; k < kForms; ++k) {
-    const std::uint8_t f = first_forms_[std::min(k, first_forms_.size() - 1)];
-    const std::uint8_t l = last_forms_[std::min(k, last_forms_.size() - 1)];
-    firsts.v[k] = _mm_set1_epi8(static_cast<char>(f));
-    lasts.v[k] = _mm_set1_epi8(static_cast<char>(l));
-  }
-  const auto any_of = [](const Spellings& spellings, __m128i block) {
-    __m128i hits = _mm_cmpeq_epi8(block, spellings.v[0]);
-    for (std::size_t k = 1; k < kForms; ++k)
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, spellings.v[k]));
-    return hits;
-  };
-  std::size_t i = 0;
-  // Places i to i + 15 whose last character still lies within the bytes.
-  for (; i + last + 16 <= bytes.size(); i += 16) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + last));
-    auto mask = static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_and_si128(any_of(firsts, head), any_of(lasts, tail))));
-    while (mask != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-      std::size_t j = 1;
-      while (j < last && fold_[data[at + j]] == needle[j]) ++j;
-      if (j >= last) return true;
-      mask &= mask - 1;
-    }
-  }
-  for (; i + last < bytes.size(); ++i) {
-    std::size_t j = 0;
-    while (j <= last && fold_[data[i + j]] == needle[j]) ++j;
-    if (j > last) return true;
-  }
-  return false;
-}
-#endif
-
 bool TextFinder::FoundIn(std::span<const std::uint8_t> bytes) const {
   const std::size_t m = folded_.size();
   if (m == 0 || bytes.size() < m) return false;
@@ -151,10 +188,47 @@ bool TextFinder::FoundIn(std::span<const std::uint8_t> bytes) const {
   const std::size_t last = m - 1;
 #if defined(__SSE2__)
   if (!first_forms_.empty()) {
+    // The first and last characters' spellings, padded with the first of each.
+    Spellings firsts{};
+    Spellings lasts{};
+    for (std::size_t k = 0; k < kMaxForms; ++k) {
+      firsts[k] = first_forms_[std::min(k, first_forms_.size() - 1)];
+      lasts[k] = last_forms_[std::min(k, last_forms_.size() - 1)];
+    }
+    // Whether the text stands at one of the places `mask` marks (bit b: place i + b),
+    // where its first and last characters already stand.
+    const auto verified = [&](std::uint32_t mask, std::size_t i) {
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+        std::size_t j = 1;
+        while (j < last && fold_[data[at + j]] == needle[j]) ++j;
+        if (j >= last) return true;
+      }
+      return false;
+    };
     const std::size_t forms = std::max(first_forms_.size(), last_forms_.size());
-    if (forms == 1) return CandidatesFoundIn<1>(bytes);
-    if (forms == 2) return CandidatesFoundIn<2>(bytes);
-    return CandidatesFoundIn<kMaxForms>(bytes);
+    std::size_t rest = 0;
+    bool found = false;
+#if defined(POREAD_WIDE_SEARCH)
+    if (WideSearchAvailable()) {
+      found = forms == 1   ? WideScan<1>(bytes, last, firsts, lasts, verified, rest)
+              : forms == 2 ? WideScan<2>(bytes, last, firsts, lasts, verified, rest)
+                           : WideScan<kMaxForms>(bytes, last, firsts, lasts, verified, rest);
+    } else
+#endif
+    {
+      found = forms == 1   ? Scan<1>(bytes, last, firsts, lasts, verified, rest)
+              : forms == 2 ? Scan<2>(bytes, last, firsts, lasts, verified, rest)
+                           : Scan<kMaxForms>(bytes, last, firsts, lasts, verified, rest);
+    }
+    if (found) return true;
+    // The places too near the end for a whole block, one at a time.
+    for (std::size_t i = rest; i + last < bytes.size(); ++i) {
+      std::size_t j = 0;
+      while (j <= last && fold_[data[i + j]] == needle[j]) ++j;
+      if (j > last) return true;
+    }
+    return false;
   }
 #endif
   const std::uint8_t tail = needle[last];

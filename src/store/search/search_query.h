@@ -136,10 +136,6 @@ class TextFinder {
   const std::string& text() const { return text_; }
 
  private:
-  // The search by the first and last characters' spellings, `kForms` of each compared.
-  template <std::size_t kForms>
-  bool CandidatesFoundIn(std::span<const std::uint8_t> bytes) const;
-
   std::string text_;    // as given
   std::string folded_;  // as compared
   std::array<std::uint8_t, 256> fold_{};
